@@ -1,0 +1,46 @@
+#include "app/app.h"
+
+#include <QComboBox>
+
+#include <exception>
+
+namespace spectro {
+
+void connect(App& app) {
+    const QString title = QStringLiteral("Connection error");
+    try {
+        const QString name = app.ui.port->currentText();
+        auto reader = std::make_unique<SerialReader>(name, app.reading_sink());
+
+        // The port already open cannot be opened twice: reconnecting it means closing it first.
+        const bool same_port =
+            app.ser && port_identity(app.ser->port_name()) == port_identity(name);
+        if (same_port) {
+            app.ser->stop();
+            app.ser.reset();
+        }
+
+        QString error;
+        if (!reader->open(error)) {
+            if (same_port) {
+                // Carry on as before: keep reading that port as soon as it can be opened.
+                app.ser = std::make_unique<SerialReader>(name, app.reading_sink());
+                app.ser->start_retrying();
+            }
+            app.show_error(title, error);
+            return;
+        }
+        // Only one reader reads: the old one stops before the new one starts.
+        if (app.ser)
+            app.ser->stop();
+        app.ser = std::move(reader);
+        app.ser->start();
+        app.show_info(QStringLiteral("Connected"), QStringLiteral("Arduino connected"));
+    } catch (const std::exception& e) {
+        app.show_error(title, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        app.show_error(title, QStringLiteral("Unknown error"));
+    }
+}
+
+} // namespace spectro

@@ -1,0 +1,205 @@
+#include "acquisition/serial_reader.h"
+
+#include "acquisition/line_framer.h"
+#include "acquisition/number_syntax.h"
+
+#include <QFileInfo>
+#include <QSerialPort>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace spectro {
+
+using namespace std::chrono_literals;
+
+struct SerialReader::Control {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open_reported = false;
+    bool open_ok = false;
+    QString open_error;
+    bool reading = false;
+    std::atomic<bool> stop{false};
+
+    // Sleeps up to `d`; false when told to stop meanwhile.
+    bool pause(std::chrono::milliseconds d) {
+        std::unique_lock lock(m);
+        return !cv.wait_for(lock, d, [this] { return stop.load(); });
+    }
+};
+
+namespace {
+
+void configure(QSerialPort& port, const QString& name) {
+    port.setPortName(name);
+    port.setBaudRate(QSerialPort::Baud9600);
+    port.setDataBits(QSerialPort::Data8);
+    port.setParity(QSerialPort::NoParity);
+    port.setStopBits(QSerialPort::OneStop);
+    port.setFlowControl(QSerialPort::NoFlowControl);
+}
+
+void read_loop(QSerialPort& port, const QString& name, SerialReader::Control& control,
+               const SerialReader::Sink& sink) {
+    using Clock = LineFramer::Clock;
+    LineFramer framer;
+    const auto emit_line = [&](std::string_view line) {
+        if (const auto v = parse_line(line); v && !control.stop.load())
+            sink(*v);
+    };
+
+    while (!control.stop.load()) {
+        if (!port.isOpen()) {
+            // The device is gone: try again at a calm pace until it is back or we are stopped.
+            configure(port, name);
+            if (!port.open(QIODevice::ReadOnly)) {
+                if (!control.pause(SerialReader::retry_pause))
+                    break;
+                continue;
+            }
+            framer = LineFramer();
+        }
+
+        auto wait = SerialReader::poll_interval;
+        if (const auto deadline = framer.deadline()) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            wait = std::clamp(left, 0ms, wait);
+        }
+        if (port.waitForReadyRead(static_cast<int>(wait.count()))) {
+            const QByteArray chunk = port.readAll();
+            framer.feed(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())),
+                        Clock::now(), emit_line);
+            continue;
+        }
+        const QSerialPort::SerialPortError error = port.error();
+        if (error == QSerialPort::TimeoutError || error == QSerialPort::NoError) {
+            port.clearError();
+            framer.expire(Clock::now(), emit_line);
+            continue;
+        }
+        // A read that fails for good (device unplugged): drop the partial line, close, and
+        // pause before the next attempt so that a vanished device costs no processor time.
+        port.close();
+        port.clearError();
+        if (!control.pause(SerialReader::retry_pause))
+            break;
+    }
+}
+
+void thread_main(const std::shared_ptr<SerialReader::Control>& control, const QString& name,
+                 const SerialReader::Sink& sink, bool retrying) {
+    QSerialPort port;
+    if (!retrying) {
+        configure(port, name);
+        const bool opened = port.open(QIODevice::ReadOnly);
+        {
+            std::lock_guard lock(control->m);
+            control->open_reported = true;
+            control->open_ok = opened;
+            control->open_error = opened ? QString() : port.errorString();
+        }
+        control->cv.notify_all();
+        if (!opened)
+            return;
+        // Read only once told to: until then another reader may still be reading.
+        std::unique_lock lock(control->m);
+        control->cv.wait(lock, [&] { return control->reading || control->stop.load(); });
+    }
+    read_loop(port, name, *control, sink);
+    port.close();
+}
+
+} // namespace
+
+SerialReader::SerialReader(QString port_name, Sink sink)
+    : port_name_(std::move(port_name))
+    , sink_(std::move(sink))
+    , control_(std::make_shared<Control>()) {}
+
+SerialReader::~SerialReader() {
+    stop();
+}
+
+bool SerialReader::open(QString& error, std::chrono::milliseconds wait) {
+    launch(false);
+    std::unique_lock lock(control_->m);
+    if (!control_->cv.wait_for(lock, wait, [this] { return control_->open_reported; })) {
+        lock.unlock();
+        error = QStringLiteral("Timed out opening the port");
+        stop();
+        return false;
+    }
+    if (!control_->open_ok) {
+        error = control_->open_error;
+        lock.unlock();
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void SerialReader::start() {
+    {
+        std::lock_guard lock(control_->m);
+        control_->reading = true;
+    }
+    control_->cv.notify_all();
+}
+
+void SerialReader::start_retrying() {
+    {
+        std::lock_guard lock(control_->m);
+        control_->reading = true;
+    }
+    launch(true);
+}
+
+void SerialReader::launch(bool retrying) {
+    if (thread_)
+        return;
+    // The thread holds its own copies of what it uses and never reaches into this object.
+    thread_.reset(QThread::create(thread_main, control_, port_name_, sink_, retrying));
+    thread_->start();
+}
+
+void SerialReader::stop() {
+    if (!thread_)
+        return;
+    {
+        std::lock_guard lock(control_->m);
+        control_->stop = true;
+        control_->reading = false;
+    }
+    control_->cv.notify_all();
+    if (!thread_->wait(QDeadlineTimer(stop_bound))) {
+        // Stuck in the operating system: leave the thread to end on its own; once stopped it
+        // calls the sink no more.
+        (void)thread_.release();
+        return;
+    }
+    thread_.reset();
+}
+
+bool SerialReader::running() const {
+    std::lock_guard lock(control_->m);
+    return control_->reading && !control_->stop.load();
+}
+
+QString port_identity(const QString& port_name) {
+    QString path = port_name;
+#ifndef Q_OS_WIN
+    if (!path.startsWith(QLatin1Char('/')))
+        path = QStringLiteral("/dev/") + path;
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.canonicalFilePath();
+#endif
+    return path;
+}
+
+} // namespace spectro

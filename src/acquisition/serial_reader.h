@@ -1,0 +1,61 @@
+// The reader of one serial port. The port object is created, opened, read and closed on the
+// reader's own thread and touched by nothing else; numbers leave the thread through the sink.
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QThread;
+
+namespace spectro {
+
+class SerialReader {
+public:
+    // Called on the reader's thread with the value of every line that holds a number.
+    using Sink = std::function<void(double)>;
+
+    static constexpr std::chrono::milliseconds poll_interval{100};
+    static constexpr std::chrono::milliseconds retry_pause{250};
+    static constexpr std::chrono::milliseconds stop_bound{1500};
+
+    SerialReader(QString port_name, Sink sink);
+    ~SerialReader();
+    SerialReader(const SerialReader&) = delete;
+    SerialReader& operator=(const SerialReader&) = delete;
+
+    // Opens the port (9600 baud, 8N1, no flow control) on the reader's thread and waits at most
+    // `wait` for the outcome. On failure `error` receives the description of the failure.
+    bool open(QString& error, std::chrono::milliseconds wait = std::chrono::seconds(5));
+
+    // Starts reading from the port opened by open().
+    void start();
+
+    // Starts without an open port: the reader keeps trying to open it and then reads.
+    void start_retrying();
+
+    // Stops reading and closes the port. Returns within stop_bound.
+    void stop();
+
+    const QString& port_name() const { return port_name_; }
+
+    // True from a successful start until stop.
+    bool running() const;
+
+    struct Control;
+
+private:
+    void launch(bool retrying);
+
+    QString port_name_;
+    Sink sink_;
+    std::shared_ptr<Control> control_;
+    std::unique_ptr<QThread> thread_;
+};
+
+// The file a port name refers to, for telling whether two names mean the same port.
+QString port_identity(const QString& port_name);
+
+} // namespace spectro

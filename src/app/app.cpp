@@ -1,0 +1,252 @@
+#include "app/app.h"
+
+#include "app/number_text.h"
+#include "calibration/plot.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QChartView>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QTreeWidget>
+
+namespace spectro {
+
+namespace {
+
+const QColor window_blue(0x17, 0x32, 0x4d);
+constexpr int table_rows = 10;
+constexpr int table_column_width = 120;
+
+// "Segoe UI" where it exists, the system's sans-serif otherwise, at the same size and weight.
+QFont ui_font(int point_size, bool bold) {
+    QFont f;
+    f.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("sans-serif")});
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSize(point_size);
+    f.setBold(bold);
+    return f;
+}
+
+QFrame* frame(QWidget* parent, const char* name, const QColor& background) {
+    auto* f = new QFrame(parent);
+    f->setObjectName(QLatin1String(name));
+    QPalette pal = f->palette();
+    pal.setColor(QPalette::Window, background);
+    f->setPalette(pal);
+    f->setAutoFillBackground(true);
+    return f;
+}
+
+// Places w in a column with outer gaps above and below; centred unless stretched.
+void stack(QVBoxLayout* column, QWidget* w, int gap, bool stretch = false) {
+    column->addSpacing(gap);
+    if (stretch)
+        column->addWidget(w);
+    else
+        column->addWidget(w, 0, Qt::AlignHCenter);
+    column->addSpacing(gap);
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text) {
+    auto* l = new QLabel(text, parent);
+    if (name)
+        l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+// A box that keeps its gaps around one widget, as outer margins.
+QBoxLayout* padded(QBoxLayout* into, QWidget* w, int horizontal, int vertical, int stretch) {
+    auto* box = new QVBoxLayout;
+    box->setContentsMargins(horizontal, vertical, horizontal, vertical);
+    box->addWidget(w);
+    into->addLayout(box, stretch);
+    return box;
+}
+
+} // namespace
+
+QIcon load_icon() {
+    QPixmap pixmap(QStringLiteral("uv_icon.png"));
+    if (pixmap.isNull())
+        pixmap.load(QStringLiteral(":/uv_icon.png"));
+    return QIcon(pixmap);
+}
+
+App::App() {
+    build_window();
+    redraw(*this);
+}
+
+App::~App() {
+    if (ser)
+        ser->stop();
+    ser.reset();
+    plot.reset();
+    root_.reset();
+}
+
+void App::build_window() {
+    // The main window: icon, title, size, background, style.
+    root_ = std::make_unique<QWidget>();
+    QWidget* root = root_.get();
+    ui.root = root;
+    root->setObjectName(QStringLiteral("root"));
+    ui.icon = load_icon();
+    root->setWindowIcon(ui.icon);
+    QApplication::setWindowIcon(ui.icon);
+    root->setWindowTitle(window_title);
+    root->resize(1000, 650);
+    QPalette pal = root->palette();
+    pal.setColor(QPalette::Window, window_blue);
+    root->setPalette(pal);
+    root->setAutoFillBackground(true);
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+
+    auto* outer = new QVBoxLayout(root);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // The top bar: port label and selector (the Connect button follows below).
+    ui.top = frame(root, "top", window_blue);
+    padded(outer, ui.top, 8, 6, 0);
+    auto* top_row = new QHBoxLayout(ui.top);
+    top_row->setContentsMargins(0, 0, 0, 0);
+    top_row->setSpacing(0);
+    auto* port_label = label(ui.top, nullptr, QStringLiteral("COM Port"));
+    QPalette white_text = port_label->palette();
+    white_text.setColor(QPalette::WindowText, Qt::white);
+    port_label->setPalette(white_text);
+    top_row->addWidget(port_label);
+
+    ui.port = new QComboBox(ui.top);
+    ui.port->setObjectName(QStringLiteral("port"));
+    ui.port->setEditable(true);
+    ui.port->setInsertPolicy(QComboBox::NoInsert);
+    for (int i = 1; i <= 20; ++i)
+        ui.port->addItem(QStringLiteral("COM%1").arg(i));
+    ui.port->setMinimumContentsLength(8);
+    ui.port->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ui.port->setCurrentText(QStringLiteral("COM3"));
+    top_row->addSpacing(5);
+    top_row->addWidget(ui.port);
+    top_row->addSpacing(5);
+
+    // Below the bar: the left column and the plot.
+    auto* body = new QHBoxLayout;
+    body->setSpacing(0);
+    outer->addLayout(body, 1);
+
+    ui.left = frame(root, "left", Qt::white);
+    ui.left->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    padded(body, ui.left, 8, 8, 0);
+    ui.right = frame(root, "right", Qt::white);
+    padded(body, ui.right, 8, 8, 1);
+
+    auto* column = new QVBoxLayout(ui.left);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    ui.vol_lbl = label(ui.left, "vol_lbl", QStringLiteral("0.0000 V"));
+    ui.vol_lbl->setFont(ui_font(22, true));
+    stack(column, ui.vol_lbl, 10);
+    ui.abs_lbl = label(ui.left, "abs_lbl", QStringLiteral("0.0000"));
+    ui.abs_lbl->setFont(ui_font(22, true));
+    stack(column, ui.abs_lbl, 10);
+    ui.blank_lbl = label(ui.left, "blank_lbl", QStringLiteral("Blank: Not Set"));
+    stack(column, ui.blank_lbl, 0);
+
+    ui.entry = new QLineEdit(ui.left);
+    ui.entry->setObjectName(QStringLiteral("entry"));
+    stack(column, ui.entry, 5);
+
+    ui.tree = new QTreeWidget(ui.left);
+    ui.tree->setObjectName(QStringLiteral("tree"));
+    ui.tree->setColumnCount(2);
+    ui.tree->setHeaderLabels({QStringLiteral("Conc"), QStringLiteral("Abs")});
+    ui.tree->setRootIsDecorated(false);
+    ui.tree->setUniformRowHeights(true);
+    ui.tree->setItemsExpandable(false);
+    ui.tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui.tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui.tree->header()->setStretchLastSection(false);
+    ui.tree->header()->setSectionsMovable(false);
+    ui.tree->setColumnWidth(0, table_column_width);
+    ui.tree->setColumnWidth(1, table_column_width);
+    {
+        // Ten rows high: measure one row with a probe item.
+        auto* probe = new QTreeWidgetItem(ui.tree, {QStringLiteral("0"), QStringLiteral("0")});
+        const int row_height = ui.tree->sizeHintForRow(0);
+        delete probe;
+        const int frame_width = 2 * ui.tree->frameWidth();
+        ui.tree->setFixedSize(2 * table_column_width + frame_width,
+                              ui.tree->header()->sizeHint().height() + table_rows * row_height +
+                                  frame_width);
+    }
+    stack(column, ui.tree, 0);
+
+    ui.eq_lbl = label(ui.left, "eq_lbl", QStringLiteral("Equation: -"));
+    ui.eq_lbl->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    stack(column, ui.eq_lbl, 8);
+    ui.unk_lbl = label(ui.left, "unk_lbl", QStringLiteral("Unknown: -"));
+    ui.unk_lbl->setFont(ui_font(12, true));
+    stack(column, ui.unk_lbl, 0);
+
+    // The plot fills the right frame.
+    auto* plot_box = new QVBoxLayout(ui.right);
+    plot_box->setContentsMargins(0, 0, 0, 0);
+    plot = build_plot(ui.right);
+    ui.canvas = plot->view;
+    ui.canvas->setObjectName(QStringLiteral("canvas"));
+    plot_box->addWidget(ui.canvas);
+
+    // The buttons come last: Connect after the port selector, the commands under the unknown.
+    const QFont button_font = ui_font(10, true);
+    const auto button = [&](QWidget* parent, const char* name, const QString& text) {
+        auto* b = new QPushButton(text, parent);
+        b->setObjectName(QLatin1String(name));
+        b->setFont(button_font);
+        b->setAutoDefault(false);
+        return b;
+    };
+    ui.connect_btn = button(ui.top, "connect_btn", QStringLiteral("Connect"));
+    top_row->addSpacing(5);
+    top_row->addWidget(ui.connect_btn);
+    top_row->addSpacing(5);
+    top_row->addStretch(1);
+
+    ui.blank_btn = button(ui.left, "blank_btn", QStringLiteral("Set Blank"));
+    stack(column, ui.blank_btn, 4, true);
+    ui.std_btn = button(ui.left, "std_btn", QStringLiteral("Add Standard"));
+    stack(column, ui.std_btn, 4, true);
+    ui.measure_btn = button(ui.left, "measure_btn", QStringLiteral("Measure Unknown"));
+    stack(column, ui.measure_btn, 4, true);
+    column->addStretch(1);
+
+    QObject::connect(ui.connect_btn, &QPushButton::clicked, root, [this] { connect(*this); });
+    QObject::connect(ui.blank_btn, &QPushButton::clicked, root, [this] { set_blank(*this); });
+    QObject::connect(ui.std_btn, &QPushButton::clicked, root, [this] { add_std(*this); });
+    QObject::connect(ui.measure_btn, &QPushButton::clicked, root,
+                     [this] { measure_unknown(*this); });
+}
+
+void App::show_reading(Reading r) {
+    ui.vol_lbl->setText(format_fixed(r.voltage, 4) + QStringLiteral(" V"));
+    ui.abs_lbl->setText(format_fixed(r.absorbance, 4));
+}
+
+SerialReader::Sink App::reading_sink() {
+    return [this](double v) {
+        const Reading r = ingest_reading(state, v);
+        post_to_ui([this, r] { show_reading(r); });
+    };
+}
+
+} // namespace spectro

@@ -1,0 +1,98 @@
+// The main window, its widgets and the program state, and the commands bound to the buttons.
+#pragma once
+
+#include "acquisition/ingest.h"
+#include "acquisition/serial_reader.h"
+#include "app/app_state.h"
+
+#include <QIcon>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QChartView;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QWidget;
+
+namespace spectro {
+
+struct Plot;
+
+struct Widgets {
+    QWidget* root = nullptr;
+    QFrame* top = nullptr;
+    QFrame* left = nullptr;
+    QFrame* right = nullptr;
+    QComboBox* port = nullptr;
+    QLabel* vol_lbl = nullptr;
+    QLabel* abs_lbl = nullptr;
+    QLabel* blank_lbl = nullptr;
+    QLineEdit* entry = nullptr;
+    QTreeWidget* tree = nullptr;
+    QLabel* eq_lbl = nullptr;
+    QLabel* unk_lbl = nullptr;
+    QChartView* canvas = nullptr;
+    QPushButton* connect_btn = nullptr;
+    QPushButton* blank_btn = nullptr;
+    QPushButton* std_btn = nullptr;
+    QPushButton* measure_btn = nullptr;
+    QIcon icon;
+};
+
+inline const QString window_title = QStringLiteral("Visible Spectrophotometer - by Orvandel");
+
+class App {
+public:
+    // Builds the window (not yet shown) and draws the empty plot. Needs a QApplication.
+    App();
+    // Stops the reader, then closes the window.
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    AppState state;
+    Widgets ui;
+    std::unique_ptr<Plot> plot;
+    // The reader of the connected port, if any. GUI thread only.
+    std::unique_ptr<SerialReader> ser;
+
+    // Queues a task to run on the GUI thread as soon as its event loop is free; callable from any
+    // thread; tasks run in the order queued.
+    void post_to_ui(std::function<void()> task);
+
+    // Modal message boxes over the main window; return when dismissed. GUI thread only.
+    void show_error(const QString& title, const QString& text);
+    void show_info(const QString& title, const QString& text);
+
+    // What a reader does with every number it reads: store it and refresh the readouts.
+    SerialReader::Sink reading_sink();
+
+    // Sets the two big readouts from one reading.
+    void show_reading(Reading r);
+
+private:
+    void build_window();
+    std::unique_ptr<QWidget> root_;
+};
+
+// The commands of the four buttons.
+void connect(App& app);
+void set_blank(App& app);
+void add_std(App& app);
+void measure_unknown(App& app);
+
+// Rebuilds the plot and the equation from the standards. False when the line cannot be fitted;
+// the plot is then left as it was.
+bool redraw(App& app);
+
+// The icon read from "uv_icon.png" in the working directory, or the built-in copy when that file
+// is missing or unreadable.
+QIcon load_icon();
+
+} // namespace spectro

@@ -1,0 +1,29 @@
+#include "app/app.h"
+#include "app/number_text.h"
+#include "calibration/fit_line.h"
+
+#include <QLabel>
+
+#include <cmath>
+
+namespace spectro {
+
+void measure_unknown(App& app) {
+    const AppState& s = app.state;
+    if (s.concs.size() < 2) {
+        app.show_error(QStringLiteral("Error"), QStringLiteral("Need at least two standards"));
+        return;
+    }
+    const std::optional<Line> line = fit_line(s.concs, s.absvals);
+    if (!line)
+        return;
+    if (std::abs(line->m) < 1e-12) {
+        app.show_error(QStringLiteral("Error"), QStringLiteral("Calibration slope is zero"));
+        return;
+    }
+    const double a = latest_absorbance(app.state);
+    const double concentration = (a - line->b) / line->m;
+    app.ui.unk_lbl->setText(QStringLiteral("Unknown: ") + format_fixed(concentration, 4));
+}
+
+} // namespace spectro

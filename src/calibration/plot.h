@@ -1,0 +1,46 @@
+// The calibration plot: one chart whose parts are kept and refilled at every redraw.
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+#include <memory>
+
+class QChart;
+class QChartView;
+class QGraphicsRectItem;
+class QGraphicsSimpleTextItem;
+class QLineSeries;
+class QScatterSeries;
+class QValueAxis;
+class QWidget;
+
+namespace spectro {
+
+inline const QString request_title = QStringLiteral("Add at least three standards");
+inline constexpr int line_points = 300;
+
+struct Plot {
+    QChartView* view = nullptr;
+    QChart* chart = nullptr;
+    QValueAxis* x_axis = nullptr;
+    QValueAxis* y_axis = nullptr;
+    QScatterSeries* points = nullptr;
+    QLineSeries* line = nullptr;
+    QGraphicsRectItem* box = nullptr; // the equation box in the plot
+    QGraphicsSimpleTextItem* box_text = nullptr;
+
+    // Request state: the title only, on empty axes.
+    void show_request();
+    // Calibration state: standards, fitted line, axis titles and the equation box.
+    void show_calibration(const QList<QPointF>& standards, const QList<QPointF>& fitted,
+                          const QString& box_text);
+    // Keeps the box's top-left corner at 2 % from the left and 2 % from the top of the plot area.
+    void place_box();
+};
+
+// A 6 x 5 inch (at 100 dpi) chart view, in the request state.
+std::unique_ptr<Plot> build_plot(QWidget* parent);
+
+} // namespace spectro

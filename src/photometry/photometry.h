@@ -1,0 +1,23 @@
+// The instrument's physical model: a voltage divider of a fixed resistor and a light-dependent
+// resistor, read across the fixed resistor.
+#pragma once
+
+#include <optional>
+
+namespace spectro {
+
+inline constexpr double SUPPLY = 5.0;      // volts; also the exclusive upper bound of a reading
+inline constexpr double R_FIXED = 39000.0; // ohms
+inline constexpr double GAMMA = 0.8;       // exponent of the LDR's resistance-to-illuminance law
+
+// 0 < v < SUPPLY. Written so that NaN is not usable either.
+bool is_usable_reading(double v);
+
+// LDR resistance in ohms for a usable reading.
+double ldr_resistance(double v);
+
+// Absorbance of reading v against the blank's LDR resistance; 0.0 when the reading is unusable
+// or no blank is set.
+double absorbance_from_voltage(double v, std::optional<double> blank_resistance);
+
+} // namespace spectro

@@ -1,0 +1,69 @@
+#include "pty_device.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+PtyDevice::PtyDevice(const QString& link)
+    : link_(link) {
+    open_pty();
+}
+
+PtyDevice::~PtyDevice() {
+    unplug();
+}
+
+void PtyDevice::open_pty() {
+    char name[256] = {};
+    if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
+        qFatal("openpty failed");
+    // Raw, without echo: nothing written to the device comes back to it.
+    termios tio{};
+    tcgetattr(slave_, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(slave_, TCSANOW, &tio);
+    path_ = QString::fromLocal8Bit(name);
+    if (!link_.isEmpty()) {
+        QFile::remove(link_);
+        if (!QFile::link(path_, link_))
+            qFatal("cannot link %s", qPrintable(link_));
+    }
+}
+
+QString PtyDevice::port_name() const {
+    return link_.isEmpty() ? path_ : link_;
+}
+
+bool PtyDevice::write(const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(master_, p, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+void PtyDevice::unplug() {
+    if (!link_.isEmpty())
+        QFile::remove(link_);
+    if (slave_ >= 0)
+        ::close(slave_);
+    if (master_ >= 0)
+        ::close(master_);
+    slave_ = master_ = -1;
+}
+
+void PtyDevice::replug() {
+    unplug();
+    open_pty();
+}

@@ -1,0 +1,34 @@
+// A device on the far end of a real pseudo-terminal: the test writes what the board would send.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class PtyDevice {
+public:
+    // Opens a pseudo-terminal; `link`, when given, becomes a symbolic link to it, so that the
+    // device can come back under the same name after unplug().
+    explicit PtyDevice(const QString& link = QString());
+    ~PtyDevice();
+    PtyDevice(const PtyDevice&) = delete;
+    PtyDevice& operator=(const PtyDevice&) = delete;
+
+    // The name to type into the port selector.
+    QString port_name() const;
+    // The pseudo-terminal's own path.
+    QString path() const { return path_; }
+
+    bool write(const QByteArray& bytes);
+    // The board goes away: the pseudo-terminal ends.
+    void unplug();
+    // A new board under the same link.
+    void replug();
+
+private:
+    void open_pty();
+
+    QString link_;
+    QString path_;
+    int master_ = -1;
+    int slave_ = -1;
+};

@@ -1,0 +1,203 @@
+// A stand-in for the instrument: opens a pseudo-terminal and sends voltage readings the way the
+// board does, from the physics of the divider. Type a concentration to put a sample in the light
+// path (0 is the blank).
+#include "acquisition/number_syntax.h"
+#include "photometry/photometry.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace spectro;
+
+struct Options {
+    double rate = 10.0;       // lines per second
+    double garbage = 0.0;     // fraction of malformed lines mixed in
+    double k = 0.25;          // absorbance per unit of concentration
+    double r_light = 15000.0; // LDR resistance in the blank's light, ohms
+    double noise_lsb = 0.7;   // converter noise, standard deviation in steps
+    int burst = 16;           // conversions averaged per reading
+    std::string link;         // optional symlink to the port
+    long exit_with = 0;       // quit when this process is gone
+};
+
+std::atomic<bool> quit{false};
+std::atomic<double> concentration{0.0};
+
+void usage() {
+    std::puts(
+        "usage: virtual-instrument [options]\n"
+        "  --rate N        readings per second (default 10)\n"
+        "  --garbage F     fraction of malformed lines mixed in, 0..1 (default 0)\n"
+        "  --k K           absorbance per unit of concentration (default 0.25)\n"
+        "  --noise S       converter noise in steps, standard deviation (default 0.7)\n"
+        "  --link PATH     also make PATH a symbolic link to the port\n"
+        "  --exit-with PID quit when process PID has ended\n"
+        "Type a concentration and Enter to put a sample in the beam; 0 is the blank; q quits.");
+}
+
+bool number_arg(const char* text, double& out) {
+    const auto v = parse_number(text);
+    if (!v || !std::isfinite(*v))
+        return false;
+    out = *v;
+    return true;
+}
+
+// The voltage across the fixed resistor for a sample of concentration c, before conversion.
+double divider_voltage(const Options& o, double c) {
+    const double a = o.k * c;
+    const double r_ldr = o.r_light * std::pow(10.0, GAMMA * a);
+    return SUPPLY * R_FIXED / (R_FIXED + r_ldr);
+}
+
+std::string format4(double v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 4);
+    return std::string(buf, r.ptr);
+}
+
+std::string malformed_line(std::mt19937_64& rng) {
+    static const std::vector<std::string> samples = {
+        "abc",   "1,5",  "\xff\xfe\xfd",        "", "   ", "12.3.4", "0x10", "1__0",
+        "V=2.5", "nan?", std::string(400, '7'),
+    };
+    return samples[std::uniform_int_distribution<std::size_t>(0, samples.size() - 1)(rng)];
+}
+
+void read_operator() {
+    std::string line;
+    while (!quit && std::getline(std::cin, line)) {
+        if (line == "q" || line == "quit") {
+            quit = true;
+            break;
+        }
+        const auto c = parse_number(line);
+        if (!c || !std::isfinite(*c) || *c < 0) {
+            std::cout << "not a concentration: " << line << std::endl;
+            continue;
+        }
+        concentration = *c;
+        std::cout << (*c == 0 ? std::string("blank in the beam")
+                              : "sample of concentration " + line + " in the beam")
+                  << std::endl;
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        bool ok = true;
+        if (arg == "--help" || arg == "-h") {
+            usage();
+            return 0;
+        } else if (arg == "--rate" && has_value) {
+            ok = number_arg(argv[++i], o.rate) && o.rate > 0;
+        } else if (arg == "--garbage" && has_value) {
+            ok = number_arg(argv[++i], o.garbage) && o.garbage >= 0 && o.garbage <= 1;
+        } else if (arg == "--k" && has_value) {
+            ok = number_arg(argv[++i], o.k);
+        } else if (arg == "--noise" && has_value) {
+            ok = number_arg(argv[++i], o.noise_lsb) && o.noise_lsb >= 0;
+        } else if (arg == "--link" && has_value) {
+            o.link = argv[++i];
+        } else if (arg == "--exit-with" && has_value) {
+            o.exit_with = std::strtol(argv[++i], nullptr, 10);
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            usage();
+            return 2;
+        }
+    }
+
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        std::perror("openpty");
+        return 1;
+    }
+    // Raw and without echo, so that nothing comes back to us; writes never block.
+    termios tio{};
+    tcgetattr(slave, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(slave, TCSANOW, &tio);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGINT, [](int) { quit = true; });
+    signal(SIGTERM, [](int) { quit = true; });
+
+    std::string port = name;
+    if (!o.link.empty()) {
+        ::unlink(o.link.c_str());
+        if (::symlink(name, o.link.c_str()) == 0)
+            port = o.link;
+    }
+    std::cout << "Virtual instrument on " << port << std::endl
+              << "Type " << port << " into the COM Port box and press Connect." << std::endl
+              << "Then type a concentration here and press Enter (0 is the blank; q quits)."
+              << std::endl;
+
+    std::thread(read_operator).detach();
+
+    std::mt19937_64 rng(std::random_device{}());
+    std::normal_distribution<double> noise(0.0, o.noise_lsb);
+    std::uniform_real_distribution<double> coin(0.0, 1.0);
+    const auto period = std::chrono::duration<double>(1.0 / o.rate);
+    auto next = std::chrono::steady_clock::now();
+    long ticks = 0;
+    while (!quit) {
+        std::string line;
+        if (o.garbage > 0 && coin(rng) < o.garbage) {
+            line = malformed_line(rng);
+        } else {
+            // A 10-bit converter against the 5 V reference, a burst of conversions averaged.
+            const double v = divider_voltage(o, concentration.load());
+            double sum = 0;
+            for (int i = 0; i < o.burst; ++i) {
+                const double code = std::round(v / SUPPLY * 1023.0 + noise(rng));
+                sum += std::clamp(code, 0.0, 1023.0);
+            }
+            line = format4(sum / o.burst * SUPPLY / 1023.0);
+        }
+        line += "\r\n";
+        if (::write(master, line.data(), line.size()) < 0 && errno != EAGAIN)
+            break;
+
+        next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
+        std::this_thread::sleep_until(next);
+        if (o.exit_with > 0 && ++ticks % std::max(1L, static_cast<long>(o.rate)) == 0 &&
+            ::kill(static_cast<pid_t>(o.exit_with), 0) != 0 && errno == ESRCH)
+            break;
+    }
+    if (!o.link.empty())
+        ::unlink(o.link.c_str());
+    ::close(slave);
+    ::close(master);
+    return 0;
+}

@@ -4,7 +4,8 @@
 #include <QApplication>
 #include <QTest>
 
-MessageCatcher::MessageCatcher() {
+MessageCatcher::MessageCatcher()
+{
     timer_.setInterval(5);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -17,7 +18,8 @@ MessageCatcher::MessageCatcher() {
     timer_.start();
 }
 
-CaughtMessage MessageCatcher::take_one() {
+CaughtMessage MessageCatcher::take_one()
+{
     if (messages.size() != 1) {
         QTest::qFail(
             qPrintable(QStringLiteral("expected one message box, got %1").arg(messages.size())),

@@ -3,20 +3,27 @@
 #include <QFile>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
 PtyDevice::PtyDevice(const QString& link)
-    : link_(link) {
+    : link_(link)
+{
     open_pty();
 }
 
-PtyDevice::~PtyDevice() {
+PtyDevice::~PtyDevice()
+{
     unplug();
 }
 
-void PtyDevice::open_pty() {
+void PtyDevice::open_pty()
+{
     char name[256] = {};
     if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
         qFatal("openpty failed");
@@ -25,6 +32,8 @@ void PtyDevice::open_pty() {
     tcgetattr(slave_, &tio);
     cfmakeraw(&tio);
     tcsetattr(slave_, TCSANOW, &tio);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     path_ = QString::fromLocal8Bit(name);
     if (!link_.isEmpty()) {
         QFile::remove(link_);
@@ -33,17 +42,23 @@ void PtyDevice::open_pty() {
     }
 }
 
-QString PtyDevice::port_name() const {
+QString PtyDevice::port_name() const
+{
     return link_.isEmpty() ? path_ : link_;
 }
 
-bool PtyDevice::write(const QByteArray& bytes) {
+bool PtyDevice::write(const QByteArray& bytes, int timeout_ms)
+{
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(master_, p, static_cast<size_t>(left));
         if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
+            if (errno == EINTR)
+                continue;
+            // Full: wait until the reader has taken some, but not for ever.
+            pollfd pfd{master_, POLLOUT, 0};
+            if (errno == EAGAIN && ::poll(&pfd, 1, timeout_ms) > 0)
                 continue;
             return false;
         }
@@ -53,7 +68,8 @@ bool PtyDevice::write(const QByteArray& bytes) {
     return true;
 }
 
-void PtyDevice::unplug() {
+void PtyDevice::unplug()
+{
     if (!link_.isEmpty())
         QFile::remove(link_);
     if (slave_ >= 0)
@@ -63,7 +79,8 @@ void PtyDevice::unplug() {
     slave_ = master_ = -1;
 }
 
-void PtyDevice::replug() {
+void PtyDevice::replug()
+{
     unplug();
     open_pty();
 }

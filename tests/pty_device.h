@@ -18,7 +18,8 @@ public:
     // The pseudo-terminal's own path.
     QString path() const { return path_; }
 
-    bool write(const QByteArray& bytes);
+    // Writes all of `bytes`; false when the device stays full for `timeout_ms` (nobody reads).
+    bool write(const QByteArray& bytes, int timeout_ms = 5000);
     // The board goes away: the pseudo-terminal ends.
     void unplug();
     // A new board under the same link.

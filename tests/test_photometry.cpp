@@ -13,13 +13,15 @@ class TestPhotometry : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void resistance_of_blank_at_half_supply() {
+    void resistance_of_blank_at_half_supply()
+    {
         QCOMPARE(ldr_resistance(2.5), 39000.0);
         QVERIFY(ldr_resistance(std::nextafter(SUPPLY, 0.0)) < 1.0);
         QVERIFY(ldr_resistance(std::nextafter(SUPPLY, 0.0)) > 0.0);
     }
 
-    void absorbance_data() {
+    void absorbance_data()
+    {
         constexpr double inf = std::numeric_limits<double>::infinity();
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const std::optional<double> blank = ldr_resistance(2.5);
@@ -38,7 +40,8 @@ private Q_SLOTS:
         QTest::newRow("-inf") << -inf << blank << 0.0;
         QTest::newRow("no blank") << 1.25 << std::optional<double>() << 0.0;
     }
-    void absorbance() {
+    void absorbance()
+    {
         QFETCH(double, voltage);
         QFETCH(std::optional<double>, blank);
         QFETCH(double, expected);
@@ -47,12 +50,14 @@ private Q_SLOTS:
         QVERIFY(!std::signbit(a) || expected < 0); // 0 means +0.0, shown as "0.0000"
     }
 
-    void equal_to_blank_is_exactly_zero_everywhere() {
+    void equal_to_blank_is_exactly_zero_everywhere()
+    {
         for (double v = 0.01; v < SUPPLY; v += 0.0137)
             QCOMPARE(absorbance_from_voltage(v, ldr_resistance(v)), 0.0);
     }
 
-    void take_blank_data() {
+    void take_blank_data()
+    {
         QTest::addColumn<double>("reading");
         QTest::addColumn<bool>("accepted");
         QTest::newRow("no reading yet") << 0.0 << false;
@@ -63,7 +68,8 @@ private Q_SLOTS:
         QTest::newRow("half supply") << 2.5 << true;
         QTest::newRow("just below supply") << std::nextafter(5.0, 0.0) << true;
     }
-    void take_blank() {
+    void take_blank()
+    {
         QFETCH(double, reading);
         QFETCH(bool, accepted);
         AppState state;
@@ -83,7 +89,8 @@ private Q_SLOTS:
         }
     }
 
-    void ingest_uses_blank_in_force() {
+    void ingest_uses_blank_in_force()
+    {
         AppState state;
         QCOMPARE(ingest_reading(state, 1.25).absorbance, 0.0); // no blank yet
         QCOMPARE(state.current_voltage, 1.25);

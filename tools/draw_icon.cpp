@@ -6,7 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QGuiApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("uv_icon.png");
     constexpr int size = 256;

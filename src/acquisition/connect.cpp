@@ -6,7 +6,8 @@
 
 namespace spectro {
 
-void connect(App& app) {
+void connect(App& app)
+{
     const QString title = QStringLiteral("Connection error");
     try {
         const QString name = app.ui.port->currentText();

@@ -2,7 +2,8 @@
 
 namespace spectro {
 
-Reading ingest_reading(AppState& state, double v) {
+Reading ingest_reading(AppState& state, double v)
+{
     std::optional<double> blank;
     {
         std::lock_guard guard(state.lock);
@@ -17,7 +18,8 @@ Reading ingest_reading(AppState& state, double v) {
     return {v, a};
 }
 
-double latest_absorbance(const AppState& state) {
+double latest_absorbance(const AppState& state)
+{
     std::lock_guard guard(state.lock);
     return state.current_absorbance;
 }

@@ -22,7 +22,8 @@ public:
     // Takes the bytes received at `now`. Calls emit(std::string_view) for every line that ends,
     // first for a pending line whose time is up. The line excludes its line feed and is valid
     // only during the call.
-    template <class Emit> void feed(std::string_view bytes, Clock::time_point now, Emit&& emit) {
+    template <class Emit> void feed(std::string_view bytes, Clock::time_point now, Emit&& emit)
+    {
         expire(now, emit);
         while (!bytes.empty()) {
             const std::size_t lf = bytes.find('\n');
@@ -40,13 +41,15 @@ public:
     }
 
     // Ends the pending line if its time is up.
-    template <class Emit> void expire(Clock::time_point now, Emit&& emit) {
+    template <class Emit> void expire(Clock::time_point now, Emit&& emit)
+    {
         if (in_line_ && now - started_ >= line_timeout)
             finish(emit);
     }
 
     // When the pending line's time is up; nothing when no line is pending.
-    std::optional<Clock::time_point> deadline() const {
+    std::optional<Clock::time_point> deadline() const
+    {
         if (!in_line_)
             return std::nullopt;
         return started_ + line_timeout;
@@ -56,7 +59,8 @@ public:
     std::size_t pending_bytes() const { return buf_.size(); }
 
 private:
-    void append(std::string_view part) {
+    void append(std::string_view part)
+    {
         if (discarding_)
             return;
         if (buf_.size() + part.size() > max_line_bytes) {
@@ -67,7 +71,8 @@ private:
         buf_.append(part);
     }
 
-    template <class Emit> void finish(Emit&& emit) {
+    template <class Emit> void finish(Emit&& emit)
+    {
         if (!discarding_)
             emit(std::string_view(buf_));
         buf_.clear();

@@ -12,15 +12,18 @@ namespace {
 
 using u8 = unsigned char;
 
-bool is_digit(char c) {
+bool is_digit(char c)
+{
     return c >= '0' && c <= '9';
 }
 
-char lower(char c) {
+char lower(char c)
+{
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool equals_ignoring_case(std::string_view text, std::string_view word) {
+bool equals_ignoring_case(std::string_view text, std::string_view word)
+{
     if (text.size() != word.size())
         return false;
     for (std::size_t i = 0; i < text.size(); ++i)
@@ -29,7 +32,8 @@ bool equals_ignoring_case(std::string_view text, std::string_view word) {
     return true;
 }
 
-bool is_ascii_space(u8 c) {
+bool is_ascii_space(u8 c)
+{
     return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
 }
 
@@ -41,7 +45,8 @@ constexpr std::array<std::string_view, 19> wide_spaces = {
     "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
 };
 
-std::size_t space_at_front(std::string_view s) {
+std::size_t space_at_front(std::string_view s)
+{
     if (s.empty())
         return 0;
     if (is_ascii_space(static_cast<u8>(s.front())))
@@ -52,7 +57,8 @@ std::size_t space_at_front(std::string_view s) {
     return 0;
 }
 
-std::size_t space_at_back(std::string_view s) {
+std::size_t space_at_back(std::string_view s)
+{
     if (s.empty())
         return 0;
     if (is_ascii_space(static_cast<u8>(s.back())))
@@ -65,7 +71,8 @@ std::size_t space_at_back(std::string_view s) {
 
 // Reads a run of digits with single underscores between digits, appending the digits to out.
 // Returns the position after the run; `from` itself when no digit starts there.
-std::size_t digit_part(std::string_view s, std::size_t from, std::string& out) {
+std::size_t digit_part(std::string_view s, std::size_t from, std::string& out)
+{
     std::size_t i = from;
     if (i >= s.size() || !is_digit(s[i]))
         return from;
@@ -83,7 +90,8 @@ std::size_t digit_part(std::string_view s, std::size_t from, std::string& out) {
 
 } // namespace
 
-bool is_valid_utf8(std::string_view bytes) {
+bool is_valid_utf8(std::string_view bytes)
+{
     const auto* p = reinterpret_cast<const u8*>(bytes.data());
     const auto* end = p + bytes.size();
     while (p < end) {
@@ -123,7 +131,8 @@ bool is_valid_utf8(std::string_view bytes) {
     return true;
 }
 
-std::string_view strip_space(std::string_view text) {
+std::string_view strip_space(std::string_view text)
+{
     while (std::size_t n = space_at_front(text))
         text.remove_prefix(n);
     while (std::size_t n = space_at_back(text))
@@ -131,7 +140,8 @@ std::string_view strip_space(std::string_view text) {
     return text;
 }
 
-std::optional<double> parse_number(std::string_view text) {
+std::optional<double> parse_number(std::string_view text)
+{
     const std::string_view s = strip_space(text);
     std::size_t i = 0;
     bool negative = false;
@@ -217,7 +227,8 @@ std::optional<double> parse_number(std::string_view text) {
     return sign(value);
 }
 
-std::optional<double> parse_line(std::string_view raw) {
+std::optional<double> parse_line(std::string_view raw)
+{
     if (!is_valid_utf8(raw))
         return std::nullopt;
     const std::string_view text = strip_space(raw);

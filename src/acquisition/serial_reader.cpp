@@ -26,7 +26,8 @@ struct SerialReader::Control {
     std::atomic<bool> stop{false};
 
     // Sleeps up to `d`; false when told to stop meanwhile.
-    bool pause(std::chrono::milliseconds d) {
+    bool pause(std::chrono::milliseconds d)
+    {
         std::unique_lock lock(m);
         return !cv.wait_for(lock, d, [this] { return stop.load(); });
     }
@@ -34,7 +35,8 @@ struct SerialReader::Control {
 
 namespace {
 
-void configure(QSerialPort& port, const QString& name) {
+void configure(QSerialPort& port, const QString& name)
+{
     port.setPortName(name);
     port.setBaudRate(QSerialPort::Baud9600);
     port.setDataBits(QSerialPort::Data8);
@@ -44,7 +46,8 @@ void configure(QSerialPort& port, const QString& name) {
 }
 
 void read_loop(QSerialPort& port, const QString& name, SerialReader::Control& control,
-               const SerialReader::Sink& sink) {
+               const SerialReader::Sink& sink)
+{
     using Clock = LineFramer::Clock;
     LineFramer framer;
     const auto emit_line = [&](std::string_view line) {
@@ -92,7 +95,8 @@ void read_loop(QSerialPort& port, const QString& name, SerialReader::Control& co
 }
 
 void thread_main(const std::shared_ptr<SerialReader::Control>& control, const QString& name,
-                 const SerialReader::Sink& sink, bool retrying) {
+                 const SerialReader::Sink& sink, bool retrying)
+{
     QSerialPort port;
     if (!retrying) {
         configure(port, name);
@@ -119,13 +123,17 @@ void thread_main(const std::shared_ptr<SerialReader::Control>& control, const QS
 SerialReader::SerialReader(QString port_name, Sink sink)
     : port_name_(std::move(port_name))
     , sink_(std::move(sink))
-    , control_(std::make_shared<Control>()) {}
+    , control_(std::make_shared<Control>())
+{
+}
 
-SerialReader::~SerialReader() {
+SerialReader::~SerialReader()
+{
     stop();
 }
 
-bool SerialReader::open(QString& error, std::chrono::milliseconds wait) {
+bool SerialReader::open(QString& error, std::chrono::milliseconds wait)
+{
     launch(false);
     std::unique_lock lock(control_->m);
     if (!control_->cv.wait_for(lock, wait, [this] { return control_->open_reported; })) {
@@ -143,7 +151,8 @@ bool SerialReader::open(QString& error, std::chrono::milliseconds wait) {
     return true;
 }
 
-void SerialReader::start() {
+void SerialReader::start()
+{
     {
         std::lock_guard lock(control_->m);
         control_->reading = true;
@@ -151,7 +160,8 @@ void SerialReader::start() {
     control_->cv.notify_all();
 }
 
-void SerialReader::start_retrying() {
+void SerialReader::start_retrying()
+{
     {
         std::lock_guard lock(control_->m);
         control_->reading = true;
@@ -159,7 +169,8 @@ void SerialReader::start_retrying() {
     launch(true);
 }
 
-void SerialReader::launch(bool retrying) {
+void SerialReader::launch(bool retrying)
+{
     if (thread_)
         return;
     // The thread holds its own copies of what it uses and never reaches into this object.
@@ -167,7 +178,8 @@ void SerialReader::launch(bool retrying) {
     thread_->start();
 }
 
-void SerialReader::stop() {
+void SerialReader::stop()
+{
     if (!thread_)
         return;
     {
@@ -185,12 +197,14 @@ void SerialReader::stop() {
     thread_.reset();
 }
 
-bool SerialReader::running() const {
+bool SerialReader::running() const
+{
     std::lock_guard lock(control_->m);
     return control_->reading && !control_->stop.load();
 }
 
-QString port_identity(const QString& port_name) {
+QString port_identity(const QString& port_name)
+{
     QString path = port_name;
 #ifndef Q_OS_WIN
     if (!path.startsWith(QLatin1Char('/')))

@@ -25,7 +25,8 @@ constexpr int table_rows = 10;
 constexpr int table_column_width = 120;
 
 // "Segoe UI" where it exists, the system's sans-serif otherwise, at the same size and weight.
-QFont ui_font(int point_size, bool bold) {
+QFont ui_font(int point_size, bool bold)
+{
     QFont f;
     f.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("sans-serif")});
     f.setStyleHint(QFont::SansSerif);
@@ -34,7 +35,8 @@ QFont ui_font(int point_size, bool bold) {
     return f;
 }
 
-QFrame* frame(QWidget* parent, const char* name, const QColor& background) {
+QFrame* frame(QWidget* parent, const char* name, const QColor& background)
+{
     auto* f = new QFrame(parent);
     f->setObjectName(QLatin1String(name));
     QPalette pal = f->palette();
@@ -45,7 +47,8 @@ QFrame* frame(QWidget* parent, const char* name, const QColor& background) {
 }
 
 // Places w in a column with outer gaps above and below; centred unless stretched.
-void stack(QVBoxLayout* column, QWidget* w, int gap, bool stretch = false) {
+void stack(QVBoxLayout* column, QWidget* w, int gap, bool stretch = false)
+{
     column->addSpacing(gap);
     if (stretch)
         column->addWidget(w);
@@ -54,7 +57,8 @@ void stack(QVBoxLayout* column, QWidget* w, int gap, bool stretch = false) {
     column->addSpacing(gap);
 }
 
-QLabel* label(QWidget* parent, const char* name, const QString& text) {
+QLabel* label(QWidget* parent, const char* name, const QString& text)
+{
     auto* l = new QLabel(text, parent);
     if (name)
         l->setObjectName(QLatin1String(name));
@@ -62,7 +66,8 @@ QLabel* label(QWidget* parent, const char* name, const QString& text) {
 }
 
 // A box that keeps its gaps around one widget, as outer margins.
-QBoxLayout* padded(QBoxLayout* into, QWidget* w, int horizontal, int vertical, int stretch) {
+QBoxLayout* padded(QBoxLayout* into, QWidget* w, int horizontal, int vertical, int stretch)
+{
     auto* box = new QVBoxLayout;
     box->setContentsMargins(horizontal, vertical, horizontal, vertical);
     box->addWidget(w);
@@ -72,19 +77,22 @@ QBoxLayout* padded(QBoxLayout* into, QWidget* w, int horizontal, int vertical, i
 
 } // namespace
 
-QIcon load_icon() {
+QIcon load_icon()
+{
     QPixmap pixmap(QStringLiteral("uv_icon.png"));
     if (pixmap.isNull())
         pixmap.load(QStringLiteral(":/uv_icon.png"));
     return QIcon(pixmap);
 }
 
-App::App() {
+App::App()
+{
     build_window();
     redraw(*this);
 }
 
-App::~App() {
+App::~App()
+{
     if (ser)
         ser->stop();
     ser.reset();
@@ -92,7 +100,8 @@ App::~App() {
     root_.reset();
 }
 
-void App::build_window() {
+void App::build_window()
+{
     // The main window: icon, title, size, background, style.
     root_ = std::make_unique<QWidget>();
     QWidget* root = root_.get();
@@ -237,12 +246,14 @@ void App::build_window() {
                      [this] { measure_unknown(*this); });
 }
 
-void App::show_reading(Reading r) {
+void App::show_reading(Reading r)
+{
     ui.vol_lbl->setText(format_fixed(r.voltage, 4) + QStringLiteral(" V"));
     ui.abs_lbl->setText(format_fixed(r.absorbance, 4));
 }
 
-SerialReader::Sink App::reading_sink() {
+SerialReader::Sink App::reading_sink()
+{
     return [this](double v) {
         const Reading r = ingest_reading(state, v);
         post_to_ui([this, r] { show_reading(r); });

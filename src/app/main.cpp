@@ -3,7 +3,8 @@
 #include <QApplication>
 #include <QWidget>
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QApplication application(argc, argv);
     spectro::App app;
     app.ui.root->show();

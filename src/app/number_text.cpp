@@ -15,13 +15,15 @@ namespace {
 using FixedBuffer = std::array<char, 360>;
 constexpr int max_decimals = 40;
 
-QString special_text(double v) {
+QString special_text(double v)
+{
     if (std::isnan(v))
         return QStringLiteral("nan");
     return v < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
 }
 
-std::string_view write_fixed(FixedBuffer& buf, double v, int decimals) {
+std::string_view write_fixed(FixedBuffer& buf, double v, int decimals)
+{
     const auto [end, ec] =
         std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, decimals);
     (void)ec; // the buffer holds any finite double at max_decimals
@@ -30,14 +32,16 @@ std::string_view write_fixed(FixedBuffer& buf, double v, int decimals) {
 
 } // namespace
 
-QString format_fixed(double v, int decimals) {
+QString format_fixed(double v, int decimals)
+{
     if (!std::isfinite(v))
         return special_text(v);
     FixedBuffer buf;
     return QString::fromLatin1(write_fixed(buf, v, std::clamp(decimals, 0, max_decimals)));
 }
 
-QString format_shortest(double v) {
+QString format_shortest(double v)
+{
     if (!std::isfinite(v))
         return special_text(v);
     if (v == 0.0)
@@ -99,7 +103,8 @@ QString format_shortest(double v) {
     return out;
 }
 
-double round_to_decimals(double v, int decimals) {
+double round_to_decimals(double v, int decimals)
+{
     if (!std::isfinite(v))
         return v;
     FixedBuffer buf;

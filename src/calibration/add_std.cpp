@@ -10,7 +10,8 @@
 
 namespace spectro {
 
-void add_std(App& app) {
+void add_std(App& app)
+{
     const auto fail = [&app] {
         app.show_error(QStringLiteral("Error"), QStringLiteral("Invalid concentration"));
     };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace spectro {
 
@@ -11,7 +12,8 @@ namespace {
 
 // Mean as the first value plus the mean deviation from it: exact when all values are equal,
 // and no large sum is formed when the values are large and close together.
-double mean(std::span<const double> v) {
+double mean(const std::vector<double>& v)
+{
     const double origin = v.front();
     double sum = 0.0;
     for (double x : v)
@@ -19,25 +21,52 @@ double mean(std::span<const double> v) {
     return origin + sum / static_cast<double>(v.size());
 }
 
-bool all_finite(std::span<const double> v) {
+bool all_finite(std::span<const double> v)
+{
     return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+}
+
+// The standards sorted by concentration, then absorbance: every sum is then formed in the same
+// order, so the standards give the same results to the last bit in any order of entry.
+struct Sorted {
+    std::vector<double> x;
+    std::vector<double> y;
+};
+
+Sorted sorted(std::span<const double> concs, std::span<const double> absvals)
+{
+    std::vector<std::pair<double, double>> points(concs.size());
+    for (std::size_t i = 0; i < concs.size(); ++i)
+        points[i] = {concs[i], absvals[i]};
+    std::sort(points.begin(), points.end());
+    Sorted s;
+    s.x.reserve(points.size());
+    s.y.reserve(points.size());
+    for (const auto& [x, y] : points) {
+        s.x.push_back(x);
+        s.y.push_back(y);
+    }
+    return s;
 }
 
 } // namespace
 
-std::optional<Line> fit_line(std::span<const double> concs, std::span<const double> absvals) {
+std::optional<Line> fit_line(std::span<const double> concs, std::span<const double> absvals)
+{
     if (concs.size() < 2 || concs.size() != absvals.size())
         return std::nullopt;
     if (!all_finite(concs) || !all_finite(absvals))
         return std::nullopt;
 
-    const double x_mean = mean(concs);
-    const double y_mean = mean(absvals);
+    // Two passes: the means first, then sums of products of deviations from them.
+    const Sorted s = sorted(concs, absvals);
+    const double x_mean = mean(s.x);
+    const double y_mean = mean(s.y);
     double sxy = 0.0;
     double sxx = 0.0;
-    for (std::size_t i = 0; i < concs.size(); ++i) {
-        const double dx = concs[i] - x_mean;
-        const double dy = absvals[i] - y_mean;
+    for (std::size_t i = 0; i < s.x.size(); ++i) {
+        const double dx = s.x[i] - x_mean;
+        const double dy = s.y[i] - y_mean;
         sxy += dx * dy;
         sxx += dx * dx;
     }
@@ -50,14 +79,18 @@ std::optional<Line> fit_line(std::span<const double> concs, std::span<const doub
     return Line{m, b};
 }
 
-double r_squared(std::span<const double> concs, std::span<const double> absvals, Line line) {
-    const double y_mean = mean(absvals);
+double r_squared(std::span<const double> concs, std::span<const double> absvals, Line line)
+{
+    if (concs.empty() || concs.size() != absvals.size())
+        return 1.0;
+    const Sorted s = sorted(concs, absvals);
+    const double y_mean = mean(s.y);
     double ssr = 0.0;
     double sst = 0.0;
-    for (std::size_t i = 0; i < concs.size(); ++i) {
-        const double yp = line.m * concs[i] + line.b;
-        const double r = absvals[i] - yp;
-        const double d = absvals[i] - y_mean;
+    for (std::size_t i = 0; i < s.x.size(); ++i) {
+        const double yp = line.m * s.x[i] + line.b;
+        const double r = s.y[i] - yp;
+        const double d = s.y[i] - y_mean;
         ssr += r * r;
         sst += d * d;
     }
@@ -66,7 +99,8 @@ double r_squared(std::span<const double> concs, std::span<const double> absvals,
     return 1.0 - ssr / sst;
 }
 
-std::vector<double> line_xs(std::span<const double> concs, int count) {
+std::vector<double> line_xs(std::span<const double> concs, int count)
+{
     std::vector<double> xs;
     if (concs.empty() || count <= 0)
         return xs;
@@ -85,12 +119,14 @@ std::vector<double> line_xs(std::span<const double> concs, int count) {
     return xs;
 }
 
-QString equation_text(Line line) {
+QString equation_text(Line line)
+{
     return QStringLiteral("A=") + format_fixed(line.m, 6) + QStringLiteral("C+") +
            format_fixed(line.b, 6);
 }
 
-QString r2_text(double r2) {
+QString r2_text(double r2)
+{
     return QStringLiteral("R\u00B2=") + format_fixed(r2, 5);
 }
 

@@ -8,7 +8,8 @@
 
 namespace spectro {
 
-void measure_unknown(App& app) {
+void measure_unknown(App& app)
+{
     const AppState& s = app.state;
     if (s.concs.size() < 2) {
         app.show_error(QStringLiteral("Error"), QStringLiteral("Need at least two standards"));

@@ -32,7 +32,8 @@ struct Range {
 };
 
 // Data limits widened by 5 % on each side; a single value gets a range around it.
-Range padded_range(double lo, double hi) {
+Range padded_range(double lo, double hi)
+{
     if (lo == hi) {
         const double d = lo == 0.0 ? 0.05 : 0.05 * std::abs(lo);
         lo -= d;
@@ -43,7 +44,8 @@ Range padded_range(double lo, double hi) {
 }
 
 // Ticks at round steps (1, 2, 2.5 or 5 times a power of ten), about five across the range.
-void set_axis(QValueAxis* axis, Range r) {
+void set_axis(QValueAxis* axis, Range r)
+{
     axis->setRange(r.lo, r.hi);
     const double raw = (r.hi - r.lo) / 5.0;
     if (!(raw > 0.0) || !std::isfinite(raw)) {
@@ -71,7 +73,8 @@ void set_axis(QValueAxis* axis, Range r) {
 
 } // namespace
 
-std::unique_ptr<Plot> build_plot(QWidget* parent) {
+std::unique_ptr<Plot> build_plot(QWidget* parent)
+{
     auto plot = std::make_unique<Plot>();
     plot->chart = new QChart();
     plot->chart->legend()->hide();
@@ -114,7 +117,8 @@ std::unique_ptr<Plot> build_plot(QWidget* parent) {
     return plot;
 }
 
-void Plot::show_request() {
+void Plot::show_request()
+{
     points->clear();
     line->clear();
     points->setVisible(false);
@@ -128,7 +132,8 @@ void Plot::show_request() {
 }
 
 void Plot::show_calibration(const QList<QPointF>& standards, const QList<QPointF>& fitted,
-                            const QString& text) {
+                            const QString& text)
+{
     chart->setTitle(QString());
     points->replace(standards);
     line->replace(fitted);
@@ -159,12 +164,14 @@ void Plot::show_calibration(const QList<QPointF>& standards, const QList<QPointF
     place_box();
 }
 
-void Plot::place_box() {
+void Plot::place_box()
+{
     const QRectF area = chart->plotArea();
     box->setPos(area.left() + 0.02 * area.width(), area.top() + 0.02 * area.height());
 }
 
-bool redraw(App& app) {
+bool redraw(App& app)
+{
     const AppState& s = app.state;
     if (s.concs.size() < 3) {
         app.plot->show_request();

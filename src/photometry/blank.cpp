@@ -2,7 +2,8 @@
 
 namespace spectro {
 
-std::optional<double> take_blank(AppState& state) {
+std::optional<double> take_blank(AppState& state)
+{
     std::lock_guard guard(state.lock);
     const double v = state.current_voltage;
     if (!is_usable_reading(v))

@@ -6,7 +6,8 @@
 
 namespace spectro {
 
-void set_blank(App& app) {
+void set_blank(App& app)
+{
     const std::optional<double> v = take_blank(app.state);
     if (!v) {
         app.show_error(QStringLiteral("Error"), QStringLiteral("Invalid blank voltage"));

@@ -1,0 +1,154 @@
+#include "calibration/fit_line.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+using namespace spectro;
+
+namespace {
+
+// True when a and b agree to `digits` significant digits.
+bool agrees(double a, double b, int digits)
+{
+    return std::abs(a - b) <= std::abs(b) * std::pow(10.0, -digits);
+}
+
+} // namespace
+
+class TestFitLine : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void two_standards()
+    {
+        const std::vector<double> x{1, 2}, y{0.2, 0.4};
+        const auto line = fit_line(x, y);
+        QVERIFY(line);
+        QCOMPARE(line->m, 0.2);
+        QCOMPARE(line->b, 0.0);
+        QCOMPARE(equation_text(*line), QStringLiteral("A=0.200000C+0.000000"));
+    }
+
+    // NIST StRD "Norris" (lower difficulty), certified to 15 digits.
+    void certified_reference_norris()
+    {
+        const std::vector<double> x{0.2,   337.4, 118.2, 884.6, 10.1,  226.5, 666.3, 996.3, 448.6,
+                                    777.0, 558.2, 0.4,   0.6,   775.5, 666.9, 338.0, 447.5, 11.6,
+                                    556.0, 228.1, 995.8, 887.6, 120.2, 0.3,   0.3,   556.8, 339.1,
+                                    887.2, 999.0, 779.0, 11.1,  118.3, 229.2, 669.1, 448.9, 0.5};
+        const std::vector<double> y{0.1,   338.8, 118.1, 888.0, 9.2,   228.1, 668.5, 998.5, 449.1,
+                                    778.9, 559.2, 0.3,   0.1,   778.1, 668.8, 339.3, 448.9, 10.8,
+                                    557.7, 228.3, 998.0, 888.8, 119.6, 0.3,   0.6,   557.6, 339.3,
+                                    888.0, 998.5, 778.9, 10.2,  117.6, 228.9, 668.4, 449.2, 0.2};
+        const auto line = fit_line(x, y);
+        QVERIFY(line);
+        QVERIFY2(agrees(line->m, 1.00211681802045, 12),
+                 qPrintable(QString::number(line->m, 'g', 17)));
+        QVERIFY2(agrees(line->b, -0.262323073774029, 12),
+                 qPrintable(QString::number(line->b, 'g', 17)));
+        QVERIFY(agrees(r_squared(x, y, *line), 0.999993745883712, 12));
+        QCOMPARE(equation_text(*line), QStringLiteral("A=1.002117C+-0.262323"));
+        QCOMPARE(r2_text(r_squared(x, y, *line)), QStringLiteral("R\u00B2=0.99999"));
+    }
+
+    // Concentrations large and close together: a one-pass sum of squares (around 4e18, with a
+    // spacing of 512 between doubles) loses every digit here; deviations from the mean do not.
+    void large_close_concentrations()
+    {
+        const std::vector<double> x{1e9 + 1, 1e9 + 2, 1e9 + 3, 1e9 + 4};
+        const std::vector<double> y{0.25, 0.5, 0.75, 1.0};
+        const auto line = fit_line(x, y);
+        QVERIFY(line);
+        QCOMPARE(line->m, 0.25);
+        QCOMPARE(line->b, -250000000.0);
+        QCOMPARE(r_squared(x, y, *line), 1.0);
+    }
+
+    void failures_data()
+    {
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::addColumn<std::vector<double>>("x");
+        QTest::addColumn<std::vector<double>>("y");
+        QTest::newRow("none") << std::vector<double>{} << std::vector<double>{};
+        QTest::newRow("one") << std::vector<double>{1} << std::vector<double>{0.2};
+        QTest::newRow("equal concentrations")
+            << std::vector<double>{2, 2, 2} << std::vector<double>{0.1, 0.2, 0.3};
+        QTest::newRow("infinite concentration")
+            << std::vector<double>{1, 2, inf} << std::vector<double>{0.1, 0.2, 0.3};
+        QTest::newRow("nan concentration")
+            << std::vector<double>{1, nan, 3} << std::vector<double>{0.1, 0.2, 0.3};
+        QTest::newRow("infinite absorbance")
+            << std::vector<double>{1, 2, 3} << std::vector<double>{0.1, inf, 0.3};
+        QTest::newRow("nan absorbance")
+            << std::vector<double>{1, 2, 3} << std::vector<double>{nan, 0.2, 0.3};
+        QTest::newRow("overflowing deviations")
+            << std::vector<double>{-1.5e308, 1.5e308} << std::vector<double>{0.1, 0.2};
+        QTest::newRow("lengths differ")
+            << std::vector<double>{1, 2, 3} << std::vector<double>{0.1, 0.2};
+    }
+    void failures()
+    {
+        QFETCH(std::vector<double>, x);
+        QFETCH(std::vector<double>, y);
+        QVERIFY(!fit_line(x, y));
+    }
+
+    void equal_absorbances()
+    {
+        const std::vector<double> x{1, 2, 3, 5}, y{0.1, 0.1, 0.1, 0.1};
+        const auto line = fit_line(x, y);
+        QVERIFY(line);
+        QCOMPARE(line->m, 0.0);
+        QCOMPARE(line->b, 0.1);
+        QCOMPARE(r_squared(x, y, *line), 1.0); // sst is exactly 0
+        QCOMPARE(r2_text(1.0), QStringLiteral("R\u00B2=1.00000"));
+    }
+
+    void any_order_same_line()
+    {
+        std::vector<double> x{0.5, 1.0, 2.0, 4.0, 8.0, 3.3};
+        std::vector<double> y{0.061, 0.118, 0.262, 0.497, 1.013, 0.39};
+        const Line first = *fit_line(x, y);
+        const double first_r2 = r_squared(x, y, first);
+        std::mt19937 shuffle_rng(12345);
+        std::vector<std::size_t> order{0, 1, 2, 3, 4, 5};
+        for (int round = 0; round < 20; ++round) {
+            std::shuffle(order.begin(), order.end(), shuffle_rng);
+            std::vector<double> xs, ys;
+            for (std::size_t i : order) {
+                xs.push_back(x[i]);
+                ys.push_back(y[i]);
+            }
+            const Line line = *fit_line(xs, ys);
+            QCOMPARE(line.m, first.m);
+            QCOMPARE(line.b, first.b);
+            QCOMPARE(r_squared(xs, ys, line), first_r2);
+        }
+    }
+
+    void negative_intercept_text()
+    {
+        QCOMPARE(equation_text({0.5, -0.0123456}), QStringLiteral("A=0.500000C+-0.012346"));
+        QCOMPARE(equation_text({-2.0, 1.0}), QStringLiteral("A=-2.000000C+1.000000"));
+    }
+
+    void line_spans_the_standards()
+    {
+        const std::vector<double> x{3, -1, 7, 2};
+        const auto xs = line_xs(x, 300);
+        QCOMPARE(xs.size(), std::size_t{300});
+        QCOMPARE(xs.front(), -1.0);
+        QCOMPARE(xs.back(), 7.0);
+        for (std::size_t k = 1; k < xs.size(); ++k)
+            QVERIFY(xs[k] > xs[k - 1]);
+        QVERIFY(agrees(xs[150] - xs[149], 8.0 / 299.0, 12));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFitLine)
+#include "test_fit_line.moc"

@@ -1,0 +1,298 @@
+#include "app_fixture.h"
+#include "message_catcher.h"
+#include "pty_device.h"
+
+#include "app/app.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <atomic>
+#include <ctime>
+#include <memory>
+#include <thread>
+
+using namespace spectro;
+
+namespace {
+
+// Counts the tasks that reach the main window through the queue.
+class TaskCounter : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MetaCall)
+            ++count;
+        return false;
+    }
+};
+
+double process_cpu_seconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+} // namespace
+
+class TestSerial : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<App> app;
+    std::unique_ptr<MessageCatcher> catcher;
+    std::unique_ptr<TaskCounter> tasks;
+
+    void connect_to(const QString& port)
+    {
+        app->ui.port->setCurrentText(port);
+        app->ui.connect_btn->click();
+    }
+
+    // Connects and checks the confirmation.
+    bool connect_ok(const QString& port)
+    {
+        connect_to(port);
+        if (catcher->messages.size() != 1)
+            return false;
+        const CaughtMessage m = catcher->messages.takeFirst();
+        return m.title == QLatin1String("Connected") &&
+               m.text == QLatin1String("Arduino connected") && m.icon == QMessageBox::Information;
+    }
+
+    QString voltage() const { return app->ui.vol_lbl->text(); }
+    QString absorbance() const { return app->ui.abs_lbl->text(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        app = std::make_unique<App>();
+        app->ui.root->show();
+        catcher = std::make_unique<MessageCatcher>();
+        tasks = std::make_unique<TaskCounter>();
+        app->ui.root->installEventFilter(tasks.get());
+    }
+
+    void cleanup()
+    {
+        catcher.reset();
+        app.reset();
+        tasks.reset();
+    }
+
+    void readouts_follow_the_device()
+    {
+        PtyDevice dev;
+        QVERIFY(connect_ok(dev.port_name()));
+        QVERIFY(app->ser && app->ser->running());
+        // Nothing sent yet: the readouts stay as they were.
+        QTest::qWait(300);
+        QCOMPARE(voltage(), QStringLiteral("0.0000 V"));
+        QCOMPARE(absorbance(), QStringLiteral("0.0000"));
+
+        dev.write("2.5000\n");
+        QTRY_COMPARE(voltage(), QStringLiteral("2.5000 V"));
+        app->ui.blank_btn->click();
+        QCOMPARE(app->ui.blank_lbl->text(), QStringLiteral("Blank: 2.5000 V"));
+        dev.write("1.2500\r\n");
+        QTRY_COMPARE(voltage(), QStringLiteral("1.2500 V"));
+        QCOMPARE(absorbance(), QStringLiteral("0.5964"));
+        QCOMPARE(app->state.current_voltage, 1.25);
+        QCOMPARE(app->state.current_absorbance, 1.25 * std::log10(3.0));
+    }
+
+    void every_line_one_refresh_in_order()
+    {
+        PtyDevice dev;
+        QVERIFY(connect_ok(dev.port_name()));
+        const int before = tasks->count;
+        QByteArray burst;
+        for (int i = 1; i <= 500; ++i)
+            burst += QByteArray::number(i) + (i % 2 ? "\n" : "\r\n");
+        dev.write(burst);
+        QTRY_COMPARE(voltage(), QStringLiteral("500.0000 V"));
+        QCOMPARE(tasks->count - before, 500);
+    }
+
+    void unusable_lines_change_nothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("letters") << QByteArray("hello\n");
+        QTest::newRow("decimal comma") << QByteArray("1,5\n");
+        QTest::newRow("not utf-8") << QByteArray("2.5\xff\xfe\n");
+        QTest::newRow("over-long line") << (QByteArray(300, '7') + "\n");
+        QTest::newRow("flood without line feed") << QByteArray(200000, '9') + "\n";
+        QTest::newRow("empty lines and blanks") << QByteArray("\n\r\n   \n\t\r\n");
+    }
+    void unusable_lines_change_nothing()
+    {
+        QFETCH(QByteArray, bytes);
+        PtyDevice dev;
+        QVERIFY(connect_ok(dev.port_name()));
+        dev.write("3.0\n");
+        QTRY_COMPARE(voltage(), QStringLiteral("3.0000 V"));
+        const int before = tasks->count;
+        dev.write(bytes);
+        dev.write("4.0\n"); // the next good line shows, and is the only refresh
+        QTRY_COMPARE(voltage(), QStringLiteral("4.0000 V"));
+        QTest::qWait(50);
+        QCOMPARE(tasks->count - before, 1);
+        QCOMPARE(app->state.current_voltage, 4.0);
+    }
+
+    void silent_timeouts_queue_nothing()
+    {
+        PtyDevice dev;
+        QVERIFY(connect_ok(dev.port_name()));
+        const int before = tasks->count;
+        QTest::qWait(1300);
+        QCOMPARE(tasks->count, before);
+    }
+
+    void line_cut_by_timeout_is_two_lines()
+    {
+        PtyDevice dev;
+        QVERIFY(connect_ok(dev.port_name()));
+        const int before = tasks->count;
+        dev.write("1.2");
+        QTRY_COMPARE_WITH_TIMEOUT(voltage(), QStringLiteral("1.2000 V"), 3000);
+        dev.write("34\n");
+        QTRY_COMPARE(voltage(), QStringLiteral("34.0000 V"));
+        QCOMPARE(tasks->count - before, 2);
+    }
+
+    void out_of_range_voltages_show_with_zero_absorbance_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("supply") << QByteArray("5\n") << "5.0000 V";
+        QTest::newRow("above supply") << QByteArray("7.25\n") << "7.2500 V";
+        QTest::newRow("zero") << QByteArray("0.0\n") << "0.0000 V";
+        QTest::newRow("negative") << QByteArray("-1.5\n") << "-1.5000 V";
+        QTest::newRow("nan") << QByteArray("NaN\n") << "nan V";
+        QTest::newRow("infinity") << QByteArray("-inf\n") << "-inf V";
+    }
+    void out_of_range_voltages_show_with_zero_absorbance()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, shown);
+        PtyDevice dev;
+        QVERIFY(connect_ok(dev.port_name()));
+        dev.write("2.0\n");
+        QTRY_COMPARE(voltage(), QStringLiteral("2.0000 V"));
+        app->ui.blank_btn->click();
+        dev.write("1.0\n");
+        QTRY_COMPARE(voltage(), QStringLiteral("1.0000 V"));
+        QVERIFY(absorbance() != QLatin1String("0.0000"));
+        dev.write(line);
+        QTRY_COMPARE(voltage(), shown);
+        QCOMPARE(absorbance(), QStringLiteral("0.0000"));
+    }
+
+    void missing_port_reports_and_changes_nothing()
+    {
+        const QString missing = QStringLiteral("/dev/no-such-port-here");
+        connect_to(missing);
+        QCOMPARE(catcher->messages.size(), 1);
+        const CaughtMessage m = catcher->messages.takeFirst();
+        QCOMPARE(m.title, QStringLiteral("Connection error"));
+        QCOMPARE(m.text, QStringLiteral("No such file or directory"));
+        QCOMPARE(m.icon, QMessageBox::Critical);
+        QCOMPARE(app->ui.port->currentText(), missing);
+        QVERIFY(!app->ser);
+
+        PtyDevice dev;
+        QVERIFY(connect_ok(dev.port_name()));
+        dev.write("1.5\n");
+        QTRY_COMPARE(voltage(), QStringLiteral("1.5000 V"));
+    }
+
+    void failed_connect_keeps_the_reader_going()
+    {
+        PtyDevice dev;
+        QVERIFY(connect_ok(dev.port_name()));
+        connect_to(QStringLiteral("/dev/no-such-port-here"));
+        QCOMPARE(catcher->messages.size(), 1);
+        QCOMPARE(catcher->messages.takeFirst().title, QStringLiteral("Connection error"));
+        dev.write("2.25\n");
+        QTRY_COMPARE(voltage(), QStringLiteral("2.2500 V"));
+    }
+
+    void reconnect_moves_reading_to_the_new_port()
+    {
+        PtyDevice first;
+        PtyDevice second;
+        QVERIFY(connect_ok(first.port_name()));
+        first.write("1.0\n");
+        QTRY_COMPARE(voltage(), QStringLiteral("1.0000 V"));
+
+        QVERIFY(connect_ok(second.port_name()));
+        first.write("7.0\n"); // the old port is no longer read
+        second.write("2.0\n");
+        QTRY_COMPARE(voltage(), QStringLiteral("2.0000 V"));
+        QTest::qWait(200);
+        QCOMPARE(voltage(), QStringLiteral("2.0000 V"));
+
+        // The same port again reconnects it, without an error.
+        QVERIFY(connect_ok(second.port_name()));
+        second.write("3.0\n");
+        QTRY_COMPARE(voltage(), QStringLiteral("3.0000 V"));
+    }
+
+    void unplug_then_replug_resumes()
+    {
+        QTemporaryDir dir;
+        PtyDevice dev(dir.filePath(QStringLiteral("ttyBOARD")));
+        QVERIFY(connect_ok(dev.port_name()));
+        dev.write("1.0\n");
+        QTRY_COMPARE(voltage(), QStringLiteral("1.0000 V"));
+
+        dev.unplug();
+        const double cpu_before = process_cpu_seconds();
+        QElapsedTimer wall;
+        wall.start();
+        QTest::qWait(1500);
+        const double cpu_share = (process_cpu_seconds() - cpu_before) / (wall.elapsed() / 1000.0);
+        QCOMPARE(voltage(), QStringLiteral("1.0000 V"));
+        // A reader spinning on the dead port would take a whole core.
+        QVERIFY2(cpu_share < 0.2, qPrintable(QString::number(cpu_share)));
+
+        dev.replug();
+        // Lines sent before the reader has reopened the port are flushed; keep sending.
+        QTimer sender;
+        QObject::connect(&sender, &QTimer::timeout, &sender, [&dev] { dev.write("2.0\n"); });
+        sender.start(50);
+        QTRY_COMPARE_WITH_TIMEOUT(voltage(), QStringLiteral("2.0000 V"), 5000);
+    }
+
+    void closing_while_flooding_exits_promptly()
+    {
+        PtyDevice dev;
+        QVERIFY(connect_ok(dev.port_name()));
+        std::atomic<bool> flooding{true};
+        std::thread flood([&] {
+            const QByteArray lines = QByteArray("2.5\n").repeated(256);
+            while (flooding)
+                dev.write(lines, 20);
+        });
+        QTRY_COMPARE(voltage(), QStringLiteral("2.5000 V"));
+        QElapsedTimer t;
+        t.start();
+        QTimer::singleShot(0, app->ui.root, [this] { app->ui.root->close(); });
+        const int status = QApplication::exec();
+        app.reset(); // stops and joins the reader
+        const qint64 elapsed = t.elapsed();
+        flooding = false;
+        flood.join();
+        QCOMPARE(status, 0);
+        QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
+    }
+};
+
+QTEST_MAIN(TestSerial)
+#include "test_serial.moc"

@@ -1,0 +1,314 @@
+#include "app_fixture.h"
+#include "message_catcher.h"
+
+#include "app/app.h"
+#include "calibration/plot.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QGraphicsRectItem>
+#include <QGraphicsSimpleTextItem>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QScrollBar>
+#include <QTreeWidget>
+#include <QValueAxis>
+
+#include <memory>
+
+using namespace spectro;
+
+using Standards = QList<QPair<QString, double>>; // typed concentration, absorbance
+
+class TestCalibration : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<App> app;
+    std::unique_ptr<MessageCatcher> catcher;
+
+    void set_absorbance(double a)
+    {
+        std::lock_guard guard(app->state.lock);
+        app->state.current_absorbance = a;
+    }
+
+    // Adds a standard through the entry and the button; returns the message shown, if any.
+    QString add(const QString& typed, double absorbance)
+    {
+        set_absorbance(absorbance);
+        app->ui.entry->setText(typed);
+        app->ui.std_btn->click();
+        return catcher->messages.isEmpty() ? QString() : catcher->messages.takeFirst().text;
+    }
+
+    QString measure()
+    {
+        app->ui.measure_btn->click();
+        return catcher->messages.isEmpty() ? QString() : catcher->messages.takeFirst().text;
+    }
+
+    QString cell(int row, int column) const
+    {
+        return app->ui.tree->topLevelItem(row)->text(column);
+    }
+
+    Plot& plot() const { return *app->plot; }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(c_library_uses_decimal_comma(), "de_DE.UTF-8 is not in force"); }
+
+    void init()
+    {
+        app = std::make_unique<App>();
+        app->ui.root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app->ui.root));
+        catcher = std::make_unique<MessageCatcher>();
+    }
+
+    void cleanup()
+    {
+        catcher.reset();
+        app.reset();
+    }
+
+    void accepted_entries_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("absorbance");
+        QTest::addColumn<double>("concentration");
+        QTest::addColumn<QString>("conc_cell");
+        QTest::addColumn<QString>("abs_cell");
+        QTest::newRow("whole") << "2" << 0.60205999 << 2.0 << "2.0"
+                               << "0.6021";
+        QTest::newRow("blanks and exponent") << "  1e-3 " << 0.12 << 0.001 << "0.001"
+                                             << "0.12";
+        QTest::newRow("plus sign") << "+5" << 0.00035 << 5.0 << "5.0"
+                                   << "0.0003";
+        QTest::newRow("exact tie") << "0.5" << 0.03125 << 0.5 << "0.5"
+                                   << "0.0312";
+        QTest::newRow("zero, no blank yet") << "0" << 0.0 << 0.0 << "0.0"
+                                            << "0.0";
+        QTest::newRow("negative, tiny negative absorbance") << "-2" << -0.00001 << -2.0 << "-2.0"
+                                                            << "-0.0";
+        QTest::newRow("underscores") << "1_000" << 0.5 << 1000.0 << "1000.0"
+                                     << "0.5";
+        QTest::newRow("small") << "0.00001" << 1.0 << 1e-05 << "1e-05"
+                               << "1.0";
+        QTest::newRow("large") << "1e16" << 1.0 << 1e16 << "1e+16"
+                               << "1.0";
+        QTest::newRow("1e15") << "1e15" << 1.0 << 1e15 << "1000000000000000.0"
+                              << "1.0";
+    }
+    void accepted_entries()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, absorbance);
+        QFETCH(double, concentration);
+        QFETCH(QString, conc_cell);
+        QFETCH(QString, abs_cell);
+        QCOMPARE(add(typed, absorbance), QString());
+        QCOMPARE(app->state.concs, std::vector<double>{concentration});
+        QCOMPARE(app->state.absvals, std::vector<double>{absorbance}); // kept unrounded
+        QCOMPARE(app->ui.tree->topLevelItemCount(), 1);
+        QCOMPARE(cell(0, 0), conc_cell);
+        QCOMPARE(cell(0, 1), abs_cell);
+        QCOMPARE(app->ui.entry->text(), QString());
+    }
+
+    void refused_entries_data()
+    {
+        QTest::addColumn<QString>("typed");
+        for (const char* t : {"", "   ", "abc", "1,5", "0x10", "inf", "-Infinity", "nan", "1e999"})
+            QTest::newRow(t) << QString::fromLatin1(t);
+    }
+    void refused_entries()
+    {
+        QFETCH(QString, typed);
+        QCOMPARE(add(QStringLiteral("1"), 0.1), QString());
+        QCOMPARE(add(typed, 0.2), QStringLiteral("Invalid concentration"));
+        QCOMPARE(app->state.concs.size(), std::size_t{1});
+        QCOMPARE(app->state.absvals.size(), std::size_t{1});
+        QCOMPARE(app->ui.tree->topLevelItemCount(), 1);
+        QCOMPARE(app->ui.entry->text(), typed);
+    }
+
+    void message_box_is_an_error_over_the_window()
+    {
+        app->ui.entry->setText(QStringLiteral("abc"));
+        app->ui.std_btn->click();
+        QCOMPARE(catcher->messages.size(), 1);
+        const CaughtMessage m = catcher->messages.takeFirst();
+        QCOMPARE(m.title, QStringLiteral("Error"));
+        QCOMPARE(m.icon, QMessageBox::Critical);
+        QCOMPARE(m.parent, app->ui.root);
+    }
+
+    void new_rows_scroll_into_view()
+    {
+        for (int i = 1; i <= 25; ++i)
+            QCOMPARE(add(QString::number(i), 0.01 * i), QString());
+        QTreeWidget* tree = app->ui.tree;
+        QCOMPARE(tree->topLevelItemCount(), 25);
+        QCOMPARE(cell(24, 0), QStringLiteral("25.0"));
+        const QRect last = tree->visualItemRect(tree->topLevelItem(24));
+        QVERIFY(tree->viewport()->rect().contains(last));
+        QVERIFY(!tree->verticalScrollBar()->isVisible());
+    }
+
+    void plot_asks_until_three_standards()
+    {
+        QCOMPARE(add(QStringLiteral("1"), 0.2), QString());
+        QCOMPARE(add(QStringLiteral("2"), 0.4), QString());
+        QCOMPARE(plot().chart->title(), QStringLiteral("Add at least three standards"));
+        QVERIFY(!plot().points->isVisible());
+        QVERIFY(!plot().line->isVisible());
+        QVERIFY(!plot().box->isVisible());
+        QCOMPARE(plot().x_axis->titleText(), QString());
+        QCOMPARE(app->ui.eq_lbl->text(), QStringLiteral("Equation: -"));
+
+        // With two standards the unknown can be measured already.
+        set_absorbance(0.3);
+        QCOMPARE(measure(), QString());
+        QCOMPARE(app->ui.unk_lbl->text(), QStringLiteral("Unknown: 1.5000"));
+        QCOMPARE(plot().chart->title(), QStringLiteral("Add at least three standards"));
+    }
+
+    void plot_shows_standards_line_and_equation()
+    {
+        const Standards standards{{"4", 0.83}, {"1", 0.18}, {"2", 0.40}};
+        for (const auto& [c, a] : standards)
+            QCOMPARE(add(c, a), QString());
+        QCOMPARE(plot().chart->title(), QString());
+        QCOMPARE(plot().points->count(), 3);
+        QCOMPARE(plot().points->at(0), QPointF(4, 0.83));
+        QCOMPARE(plot().line->count(), 300);
+        QCOMPARE(plot().line->at(0).x(), 1.0);
+        QCOMPARE(plot().line->at(299).x(), 4.0);
+        QCOMPARE(plot().x_axis->titleText(), QStringLiteral("Concentration"));
+        QCOMPARE(plot().y_axis->titleText(), QStringLiteral("Absorbance"));
+        QVERIFY(plot().x_axis->min() <= 1.0 && plot().x_axis->max() >= 4.0);
+        QVERIFY(plot().y_axis->min() <= 0.18 && plot().y_axis->max() >= 0.83);
+
+        // m = 0.2164285..., b = -0.035, a negative intercept after the plus sign
+        const QString equation = QStringLiteral("A=0.216429C+-0.035000");
+        const QString r2 = QStringLiteral("R\u00B2=0.99997");
+        QVERIFY(plot().box->isVisible());
+        QCOMPARE(plot().box_text->text(), equation + "\n" + r2);
+        QCOMPARE(app->ui.eq_lbl->text(), "Equation:\n" + equation + "\n" + r2);
+        QVERIFY(plot().line->at(0).y() < plot().line->at(299).y());
+    }
+
+    void text_box_sits_at_the_top_left_of_the_plot_area()
+    {
+        for (const auto& [c, a] : Standards{{"1", 0.1}, {"2", 0.2}, {"3", 0.31}})
+            QCOMPARE(add(c, a), QString());
+        const auto expected_corner = [this] {
+            const QRectF area = plot().chart->plotArea();
+            return QPointF(area.left() + 0.02 * area.width(), area.top() + 0.02 * area.height());
+        };
+        QTRY_COMPARE(plot().box->pos(), expected_corner());
+        QCOMPARE(plot().box->brush().color().alpha(), qRound(0.8 * 255));
+        QCOMPARE(plot().box->brush().color().rgb(), QColor(Qt::white).rgb());
+        const QRectF before = plot().chart->plotArea();
+        app->ui.root->resize(1400, 950);
+        QTRY_VERIFY(plot().chart->plotArea() != before);
+        QCOMPARE(plot().box->pos(), expected_corner());
+    }
+
+    void any_order_gives_the_same_line_and_texts()
+    {
+        const Standards standards{{"0.5", 0.061}, {"1", 0.118}, {"2", 0.262}, {"4", 0.497}};
+        QStringList texts;
+        for (const QList<int>& order :
+             {QList<int>{0, 1, 2, 3}, QList<int>{3, 1, 0, 2}, QList<int>{2, 3, 1, 0}}) {
+            cleanup();
+            init();
+            for (int i : order)
+                QCOMPARE(add(standards[i].first, standards[i].second), QString());
+            set_absorbance(0.3);
+            QCOMPARE(measure(), QString());
+            texts << app->ui.eq_lbl->text() + "|" + plot().box_text->text() + "|" +
+                         app->ui.unk_lbl->text();
+            QCOMPARE(plot().line->at(0).x(), 0.5);
+            QCOMPARE(plot().line->at(299).x(), 4.0);
+        }
+        QCOMPARE(texts[1], texts[0]);
+        QCOMPARE(texts[2], texts[0]);
+    }
+
+    void equal_absorbances()
+    {
+        for (const auto& [c, a] : Standards{{"1", 0.25}, {"2", 0.25}, {"3", 0.25}})
+            QCOMPARE(add(c, a), QString());
+        QCOMPARE(app->ui.eq_lbl->text(),
+                 QStringLiteral("Equation:\nA=0.000000C+0.250000\nR\u00B2=1.00000"));
+        QCOMPARE(measure(), QStringLiteral("Calibration slope is zero"));
+        QCOMPARE(app->ui.unk_lbl->text(), QStringLiteral("Unknown: -"));
+    }
+
+    void failing_fit_reported_and_standard_kept()
+    {
+        QCOMPARE(add(QStringLiteral("2"), 0.1), QString());
+        QCOMPARE(add(QStringLiteral("2"), 0.2), QString());
+        QCOMPARE(add(QStringLiteral("2"), 0.3), QStringLiteral("Invalid concentration"));
+        QCOMPARE(app->state.concs.size(), std::size_t{3});
+        QCOMPARE(app->ui.tree->topLevelItemCount(), 3);
+        QCOMPARE(app->ui.entry->text(), QString());
+        QCOMPARE(app->ui.eq_lbl->text(), QStringLiteral("Equation: -"));
+        // Measure Unknown says nothing when the line cannot be fitted.
+        QCOMPARE(measure(), QString());
+        QCOMPARE(app->ui.unk_lbl->text(), QStringLiteral("Unknown: -"));
+        // A different concentration makes the line fittable again.
+        QCOMPARE(add(QStringLiteral("4"), 0.5), QString());
+        QCOMPARE(plot().points->count(), 4);
+        QVERIFY(app->ui.eq_lbl->text().startsWith(QStringLiteral("Equation:\nA=0.150000C+")));
+    }
+
+    void unknown_needs_two_standards()
+    {
+        QCOMPARE(measure(), QStringLiteral("Need at least two standards"));
+        QCOMPARE(add(QStringLiteral("1"), 0.2), QString());
+        QCOMPARE(measure(), QStringLiteral("Need at least two standards"));
+        QCOMPARE(app->ui.unk_lbl->text(), QStringLiteral("Unknown: -"));
+    }
+
+    void unknown_follows_the_latest_reading_data()
+    {
+        QTest::addColumn<Standards>("standards");
+        QTest::addColumn<double>("absorbance");
+        QTest::addColumn<QString>("shown");
+        const Standards rising{{"1", 0.2}, {"2", 0.4}, {"3", 0.6}};
+        QTest::newRow("inside the range") << rising << 0.5 << "Unknown: 2.5000";
+        QTest::newRow("above the range") << rising << 1.0 << "Unknown: 5.0000";
+        QTest::newRow("below: negative") << rising << -0.1 << "Unknown: -0.5000";
+        QTest::newRow("steep negative slope")
+            << Standards{{"0", 2000.0}, {"1", 0.0}} << 1000.0 << "Unknown: 0.5000";
+        QTest::newRow("tiny but real slope")
+            << Standards{{"0", 0.0}, {"1000000", 1e-5}} << 5e-6 << "Unknown: 500000.0000";
+    }
+    void unknown_follows_the_latest_reading()
+    {
+        QFETCH(Standards, standards);
+        QFETCH(double, absorbance);
+        QFETCH(QString, shown);
+        for (const auto& [c, a] : standards)
+            QCOMPARE(add(c, a), QString());
+        const int rows = app->ui.tree->topLevelItemCount();
+        const QString plot_text = plot().box_text->text();
+        set_absorbance(absorbance);
+        QCOMPARE(measure(), QString());
+        QCOMPARE(app->ui.unk_lbl->text(), shown);
+        // Pressing again follows the reading; the table and the plot stay as they are.
+        set_absorbance(standards.last().second);
+        QCOMPARE(measure(), QString());
+        QCOMPARE(app->ui.unk_lbl->text(), "Unknown: " + standards.last().first + ".0000");
+        QCOMPARE(app->ui.tree->topLevelItemCount(), rows);
+        QCOMPARE(plot().box_text->text(), plot_text);
+    }
+};
+
+QTEST_MAIN(TestCalibration)
+#include "test_calibration.moc"

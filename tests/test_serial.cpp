@@ -3,6 +3,7 @@
 #include "pty_device.h"
 
 #include "app/app.h"
+#include "app/task_queue.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -75,7 +76,7 @@ private Q_SLOTS:
         app->ui.root->show();
         catcher = std::make_unique<MessageCatcher>();
         tasks = std::make_unique<TaskCounter>();
-        app->ui.root->installEventFilter(tasks.get());
+        app->ui_queue->installEventFilter(tasks.get());
     }
 
     void cleanup()

@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include "app/number_text.h"
+#include "app/task_queue.h"
 #include "calibration/plot.h"
 
 #include <QApplication>
@@ -107,6 +108,7 @@ void App::build_window()
     QWidget* root = root_.get();
     ui.root = root;
     root->setObjectName(QStringLiteral("root"));
+    ui_queue = new TaskQueue(root);
     ui.icon = load_icon();
     root->setWindowIcon(ui.icon);
     QApplication::setWindowIcon(ui.icon);

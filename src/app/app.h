@@ -23,6 +23,7 @@ class QWidget;
 namespace spectro {
 
 struct Plot;
+class TaskQueue;
 
 struct Widgets {
     QWidget* root = nullptr;
@@ -61,6 +62,8 @@ public:
     std::unique_ptr<Plot> plot;
     // The reader of the connected port, if any. GUI thread only.
     std::unique_ptr<SerialReader> ser;
+    // Where post_to_ui() queues its tasks; a child of the main window.
+    TaskQueue* ui_queue = nullptr;
 
     // Queues a task to run on the GUI thread as soon as its event loop is free; callable from any
     // thread; tasks run in the order queued.

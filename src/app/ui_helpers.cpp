@@ -1,15 +1,14 @@
 #include "app/app.h"
+#include "app/task_queue.h"
 
 #include <QMessageBox>
-#include <QMetaObject>
 #include <QWidget>
 
 namespace spectro {
 
 void App::post_to_ui(std::function<void()> task)
 {
-    // Queued to the main window: tasks still pending when it closes are discarded with it.
-    QMetaObject::invokeMethod(ui.root, std::move(task), Qt::QueuedConnection);
+    ui_queue->post(std::move(task));
 }
 
 namespace {

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build-fuzz/ and runs each for a bounded time on a copy
+# of its corpus from fuzz/corpus/ (the copy grows, the committed corpus does not).
+#   scripts/fuzz.sh [seconds per target]       default 60, or FUZZ_SECONDS
+# Exits non-zero when a target finds a crash or a disagreement; the failing input is kept in
+# build-fuzz/fuzz-artifacts/.
+set -euo pipefail
+
+root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${FUZZ_BUILD_DIR:-$root_dir/build-fuzz}"
+seconds="${1:-${FUZZ_SECONDS:-60}}"
+targets=(parse_number line_framer)
+
+if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
+    echo "usage: $0 [seconds per target]" >&2
+    exit 2
+fi
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+need_packages() {
+    local missing=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+            missing+=("$p")
+    done
+    if [ "${#missing[@]}" -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        as_root apt-get update -qq
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    fi
+}
+
+need_packages cmake ninja-build clang qt6-base-dev qt6-charts-dev qt6-serialport-dev
+# libFuzzer's runtime comes with the compiler-rt package of the installed clang (Debian 12: 14).
+clang_major="$(clang++ -dumpversion | cut -d. -f1)"
+need_packages "libclang-rt-$clang_major-dev"
+
+CC=clang CXX=clang++ cmake -S "$root_dir" -B "$build_dir" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPECTRO_FUZZ=ON -DBUILD_TESTING=OFF -DSPECTRO_FIRMWARE=OFF
+cmake --build "$build_dir" -j2 --target "${targets[@]/#/fuzz_}"
+
+summary=()
+failed=0
+for t in "${targets[@]}"; do
+    corpus="$build_dir/fuzz-corpus/$t"
+    artifacts="$build_dir/fuzz-artifacts/$t"
+    log="$build_dir/fuzz-$t.log"
+    rm -rf "$corpus"
+    mkdir -p "$corpus" "$artifacts"
+    cp "$root_dir/fuzz/corpus/$t"/* "$corpus"/
+    start_files=$(find "$corpus" -type f | wc -l)
+
+    echo "== fuzz_$t for $seconds s (log: $log)"
+    rc=0
+    "$build_dir/fuzz/fuzz_$t" -max_total_time="$seconds" -artifact_prefix="$artifacts/" \
+        "$corpus" >"$log" 2>&1 || rc=$?
+    end_files=$(find "$corpus" -type f | wc -l)
+
+    # libFuzzer ends a clean run with "Done N runs in M second(s)".
+    done_line="$(grep -E '^Done [0-9]+ runs in [0-9]+ second' "$log" | tail -n 1 || true)"
+    if [ "$rc" -eq 0 ] && [ -n "$done_line" ]; then
+        read -r _ runs _ _ secs _ <<<"$done_line"
+        summary+=("fuzz_$t: OK, $runs inputs tried in $secs s, corpus $start_files -> $end_files files")
+    else
+        failed=1
+        tail -n 40 "$log"
+        unit="$(grep -oE 'Test unit written to .*' "$log" | tail -n 1 | cut -d' ' -f5- || true)"
+        summary+=("fuzz_$t: FAILED (exit status $rc), input: ${unit:-see $log}")
+    fi
+done
+
+echo
+printf '%s\n' "${summary[@]}"
+exit "$failed"

@@ -24,7 +24,8 @@ need_packages() {
 }
 
 base_packages=(cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-charts-dev qt6-serialport-dev qt6-qpa-plugins fonts-dejavu-core)
+    qt6-base-dev qt6-charts-dev qt6-serialport-dev qt6-qpa-plugins fonts-dejavu-core
+    gcc-avr binutils-avr avr-libc arduino-core-avr libsimavr-dev libelf-dev)
 need_packages "${base_packages[@]}" ${EXTRA_PACKAGES[@]+"${EXTRA_PACKAGES[@]}"}
 
 configure_and_build() {

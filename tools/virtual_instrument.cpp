@@ -4,6 +4,10 @@
 #include "acquisition/number_syntax.h"
 #include "photometry/photometry.h"
 
+#ifdef SPECTRO_FIRMWARE_EMULATOR
+#include "firmware_emulator.h"
+#endif
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -19,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <random>
 #include <string>
@@ -38,12 +43,14 @@ struct Options {
     int burst = 16;           // conversions averaged per reading
     std::string link;         // optional symlink to the port
     long exit_with = 0;       // quit when this process is gone
+    std::string firmware;     // run this firmware ELF on an emulated board instead
 };
 
 std::atomic<bool> quit{false};
 std::atomic<double> concentration{0.0};
 
-void usage() {
+void usage()
+{
     std::puts(
         "usage: virtual-instrument [options]\n"
         "  --rate N        readings per second (default 10)\n"
@@ -52,10 +59,13 @@ void usage() {
         "  --noise S       converter noise in steps, standard deviation (default 0.7)\n"
         "  --link PATH     also make PATH a symbolic link to the port\n"
         "  --exit-with PID quit when process PID has ended\n"
+        "  --firmware ELF  run the board's firmware on an emulated Uno instead of the model\n"
+        "                  above (--rate, --garbage and --noise then do not apply)\n"
         "Type a concentration and Enter to put a sample in the beam; 0 is the blank; q quits.");
 }
 
-bool number_arg(const char* text, double& out) {
+bool number_arg(const char* text, double& out)
+{
     const auto v = parse_number(text);
     if (!v || !std::isfinite(*v))
         return false;
@@ -64,19 +74,22 @@ bool number_arg(const char* text, double& out) {
 }
 
 // The voltage across the fixed resistor for a sample of concentration c, before conversion.
-double divider_voltage(const Options& o, double c) {
+double divider_voltage(const Options& o, double c)
+{
     const double a = o.k * c;
     const double r_ldr = o.r_light * std::pow(10.0, GAMMA * a);
     return SUPPLY * R_FIXED / (R_FIXED + r_ldr);
 }
 
-std::string format4(double v) {
+std::string format4(double v)
+{
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 4);
     return std::string(buf, r.ptr);
 }
 
-std::string malformed_line(std::mt19937_64& rng) {
+std::string malformed_line(std::mt19937_64& rng)
+{
     static const std::vector<std::string> samples = {
         "abc",   "1,5",  "\xff\xfe\xfd",        "", "   ", "12.3.4", "0x10", "1__0",
         "V=2.5", "nan?", std::string(400, '7'),
@@ -84,7 +97,8 @@ std::string malformed_line(std::mt19937_64& rng) {
     return samples[std::uniform_int_distribution<std::size_t>(0, samples.size() - 1)(rng)];
 }
 
-void read_operator() {
+void read_operator()
+{
     std::string line;
     while (!quit && std::getline(std::cin, line)) {
         if (line == "q" || line == "quit") {
@@ -103,9 +117,60 @@ void read_operator() {
     }
 }
 
+#ifdef SPECTRO_FIRMWARE_EMULATOR
+// True once process `pid` has ended.
+bool gone(long pid)
+{
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// The board's own firmware on an emulated Uno; the sample in the beam sets the voltage on A0.
+int run_firmware(const Options& o)
+{
+    try {
+        FirmwareEmulator board(o.firmware, divider_voltage(o, concentration.load()));
+        signal(SIGINT, [](int) { quit = true; });
+        signal(SIGTERM, [](int) { quit = true; });
+        std::string port = board.port_name();
+        if (!o.link.empty()) {
+            ::unlink(o.link.c_str());
+            if (::symlink(port.c_str(), o.link.c_str()) == 0)
+                port = o.link;
+        }
+        std::cout << "Emulated board running " << o.firmware << " on " << port << std::endl
+                  << "Type " << port << " into the COM Port box and press Connect." << std::endl
+                  << "Then type a concentration here and press Enter (0 is the blank; q quits)."
+                  << std::endl;
+        std::thread(read_operator).detach();
+        while (!quit && board.running() && !gone(o.exit_with)) {
+            board.set_a0(divider_voltage(o, concentration.load()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!o.link.empty())
+            ::unlink(o.link.c_str());
+        if (!board.running()) {
+            std::cerr << "virtual-instrument: the emulated firmware stopped" << std::endl;
+            return 1;
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "virtual-instrument: " << e.what() << std::endl;
+        return 1;
+    }
+}
+#else
+int run_firmware(const Options&)
+{
+    std::cerr << "virtual-instrument: built without the firmware emulator (SPECTRO_FIRMWARE=OFF)"
+              << std::endl;
+    return 2;
+}
+#endif
+
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -126,6 +191,8 @@ int main(int argc, char* argv[]) {
             o.link = argv[++i];
         } else if (arg == "--exit-with" && has_value) {
             o.exit_with = std::strtol(argv[++i], nullptr, 10);
+        } else if (arg == "--firmware" && has_value) {
+            o.firmware = argv[++i];
         } else {
             ok = false;
         }
@@ -134,6 +201,8 @@ int main(int argc, char* argv[]) {
             return 2;
         }
     }
+    if (!o.firmware.empty())
+        return run_firmware(o);
 
     int master = -1;
     int slave = -1;

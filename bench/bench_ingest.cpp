@@ -3,8 +3,8 @@
 // refreshed, the longest time the GUI thread was kept from its timers, and resident memory.
 #include "app/app.h"
 #include "app/task_queue.h"
+#include "app_fixture.h"
 #include "bench_support.h"
-#include "message_catcher.h"
 #include "pty_device.h"
 
 #include <QApplication>
@@ -18,17 +18,6 @@
 #include <thread>
 
 namespace {
-
-class RefreshCounter : public QObject {
-public:
-    long count = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::MetaCall)
-            ++count;
-        return false;
-    }
-};
 
 // Writes lines first..last (the line's number is its text) as fast as the reader takes them.
 void flood(PtyDevice& dev, long first, long last)
@@ -56,13 +45,11 @@ int main(int argc, char* argv[])
     app.ui.root->show();
     MessageCatcher catcher;
     PtyDevice dev;
-    app.ui.port->setCurrentText(dev.port_name());
-    app.ui.connect_btn->click();
-    if (catcher.messages.size() != 1 || catcher.messages[0].text != "Arduino connected") {
+    if (!connect_port(app, catcher, dev.port_name())) {
         std::fprintf(stderr, "could not connect\n");
         return 1;
     }
-    RefreshCounter refreshes;
+    TaskCounter refreshes;
     app.ui_queue->installEventFilter(&refreshes);
 
     // The GUI thread's longest absence from a 1 ms timer.

@@ -1,8 +1,8 @@
 // Latency: lines at the 9600-baud link's own pace (about 120 per second); the time from a line
 // written to the pseudo-terminal until the voltage readout has painted its value.
 #include "app/app.h"
+#include "app_fixture.h"
 #include "bench_support.h"
-#include "message_catcher.h"
 #include "pty_device.h"
 
 #include <QApplication>
@@ -49,9 +49,7 @@ int main(int argc, char* argv[])
     app.ui.root->show();
     MessageCatcher catcher;
     PtyDevice dev;
-    app.ui.port->setCurrentText(dev.port_name());
-    app.ui.connect_btn->click();
-    if (catcher.messages.size() != 1) {
+    if (!connect_port(app, catcher, dev.port_name())) {
         std::fprintf(stderr, "could not connect\n");
         return 1;
     }

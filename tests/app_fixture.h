@@ -1,9 +1,12 @@
-// Helpers shared by the window tests.
+// Helpers shared by the window tests and the benchmarks.
 #pragma once
 
 #include "app/app.h"
+#include "message_catcher.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <clocale>
@@ -28,3 +31,34 @@ template <class Done> bool run_until(Done done, int timeout_ms = 5000)
     }
     return true;
 }
+
+// Types `port` into the selector and presses Connect, as the operator does.
+inline void press_connect(spectro::App& app, const QString& port)
+{
+    app.ui.port->setCurrentText(port);
+    app.ui.connect_btn->click();
+}
+
+// press_connect(), and true when exactly the confirmation "Arduino connected" was shown.
+inline bool connect_port(spectro::App& app, MessageCatcher& catcher, const QString& port)
+{
+    press_connect(app, port);
+    if (catcher.messages.size() != 1)
+        return false;
+    const CaughtMessage m = catcher.messages.takeFirst();
+    return m.title == QLatin1String("Connected") && m.text == QLatin1String("Arduino connected") &&
+           m.icon == QMessageBox::Information;
+}
+
+// Counts the tasks the GUI thread runs from the program's queue: one per refresh of the readouts.
+// Install it on app.ui_queue.
+class TaskCounter : public QObject {
+public:
+    long count = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MetaCall)
+            ++count;
+        return false;
+    }
+};

@@ -66,13 +66,7 @@ class TestRobustness : public QObject {
     std::unique_ptr<App> app;
     std::unique_ptr<MessageCatcher> catcher;
 
-    bool connect_to(const QString& port)
-    {
-        app->ui.port->setCurrentText(port);
-        app->ui.connect_btn->click();
-        return catcher->messages.size() == 1 &&
-               catcher->messages.takeFirst().text == QLatin1String("Arduino connected");
-    }
+    bool connect_to(const QString& port) { return connect_port(*app, *catcher, port); }
 
     QString voltage() const { return app->ui.vol_lbl->text(); }
 
@@ -110,7 +104,13 @@ private Q_SLOTS:
         flood.join();
         const qint64 growth = resident_bytes() - before;
         QCOMPARE(voltage(), QStringLiteral("1.0000 V"));
+#ifndef __SANITIZE_ADDRESS__
+        // AddressSanitizer holds freed memory back in quarantine, so only the normal build can
+        // tell from resident memory.
         QVERIFY2(growth < 8 * 1024 * 1024, qPrintable(QString::number(growth)));
+#else
+        Q_UNUSED(growth);
+#endif
 
         // The over-long line ends at its line feed; the next line reads normally.
         dev.write("\n2.0\n");

@@ -21,18 +21,6 @@ using namespace spectro;
 
 namespace {
 
-// Counts the tasks that reach the main window through the queue.
-class TaskCounter : public QObject {
-public:
-    int count = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::MetaCall)
-            ++count;
-        return false;
-    }
-};
-
 double process_cpu_seconds()
 {
     timespec ts{};
@@ -49,22 +37,8 @@ class TestSerial : public QObject {
     std::unique_ptr<MessageCatcher> catcher;
     std::unique_ptr<TaskCounter> tasks;
 
-    void connect_to(const QString& port)
-    {
-        app->ui.port->setCurrentText(port);
-        app->ui.connect_btn->click();
-    }
-
-    // Connects and checks the confirmation.
-    bool connect_ok(const QString& port)
-    {
-        connect_to(port);
-        if (catcher->messages.size() != 1)
-            return false;
-        const CaughtMessage m = catcher->messages.takeFirst();
-        return m.title == QLatin1String("Connected") &&
-               m.text == QLatin1String("Arduino connected") && m.icon == QMessageBox::Information;
-    }
+    void connect_to(const QString& port) { press_connect(*app, port); }
+    bool connect_ok(const QString& port) { return connect_port(*app, *catcher, port); }
 
     QString voltage() const { return app->ui.vol_lbl->text(); }
     QString absorbance() const { return app->ui.abs_lbl->text(); }
@@ -111,7 +85,7 @@ private Q_SLOTS:
     {
         PtyDevice dev;
         QVERIFY(connect_ok(dev.port_name()));
-        const int before = tasks->count;
+        const long before = tasks->count;
         QByteArray burst;
         for (int i = 1; i <= 500; ++i)
             burst += QByteArray::number(i) + (i % 2 ? "\n" : "\r\n");
@@ -137,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(connect_ok(dev.port_name()));
         dev.write("3.0\n");
         QTRY_COMPARE(voltage(), QStringLiteral("3.0000 V"));
-        const int before = tasks->count;
+        const long before = tasks->count;
         dev.write(bytes);
         dev.write("4.0\n"); // the next good line shows, and is the only refresh
         QTRY_COMPARE(voltage(), QStringLiteral("4.0000 V"));
@@ -150,7 +124,7 @@ private Q_SLOTS:
     {
         PtyDevice dev;
         QVERIFY(connect_ok(dev.port_name()));
-        const int before = tasks->count;
+        const long before = tasks->count;
         QTest::qWait(1300);
         QCOMPARE(tasks->count, before);
     }
@@ -159,7 +133,7 @@ private Q_SLOTS:
     {
         PtyDevice dev;
         QVERIFY(connect_ok(dev.port_name()));
-        const int before = tasks->count;
+        const long before = tasks->count;
         dev.write("1.2");
         QTRY_COMPARE_WITH_TIMEOUT(voltage(), QStringLiteral("1.2000 V"), 3000);
         dev.write("34\n");

@@ -89,9 +89,13 @@ std::unique_ptr<Plot> build_plot(QWidget* parent)
     plot->chart->addAxis(plot->x_axis, Qt::AlignBottom);
     plot->chart->addAxis(plot->y_axis, Qt::AlignLeft);
 
+    // The usual first two plot colours: blue standards, an orange fitted line.
     plot->points = new QScatterSeries(plot->chart);
-    plot->points->setMarkerSize(8);
+    plot->points->setMarkerSize(9);
+    plot->points->setColor(QColor(0x1f, 0x77, 0xb4));
+    plot->points->setBorderColor(QColor(0x1f, 0x77, 0xb4));
     plot->line = new QLineSeries(plot->chart);
+    plot->line->setPen(QPen(QColor(0xff, 0x7f, 0x0e), 2));
     for (QXYSeries* s :
          {static_cast<QXYSeries*>(plot->line), static_cast<QXYSeries*>(plot->points)}) {
         plot->chart->addSeries(s);

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the project and runs every benchmark; they print figures and never fail on a time.
+#   ./bench.sh            offscreen (no display needed)
+#   ./bench.sh --xvfb     also start-up in a real X11 window under Xvfb (installs xvfb)
+set -euo pipefail
+xvfb=0
+[ "${1:-}" = "--xvfb" ] && xvfb=1
+if [ "$xvfb" = 1 ]; then EXTRA_PACKAGES=(xvfb xauth); fi
+source "$(dirname "$0")/scripts/setup.sh"
+configure_and_build
+
+cd "$build_dir" # the program reads its icon from the working directory
+export QT_QPA_PLATFORM=offscreen
+echo "== $(nproc) cores, $(uname -m), $(date -u +%Y-%m-%d)"
+./bench/bench_startup 20 2>/dev/null
+if [ "$xvfb" = 1 ]; then
+    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" ./bench/bench_startup 20 2>/dev/null
+fi
+./bench/bench_ingest 1000000 2>/dev/null
+./bench/bench_latency 1200 2>/dev/null
+./bench/bench_redraw 30 2>/dev/null

@@ -19,3 +19,4 @@ fi
 ./bench/bench_ingest 1000000 2>/dev/null
 ./bench/bench_latency 1200 2>/dev/null
 ./bench/bench_redraw 30 2>/dev/null
+./bench/bench_unplugged 10 2>/dev/null

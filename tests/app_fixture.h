@@ -27,7 +27,7 @@ template <class Done> bool run_until(Done done, int timeout_ms = 5000)
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qWait(5); // handles events meanwhile, and sleeps rather than spins
     }
     return true;
 }

@@ -105,5 +105,25 @@ int main(int argc, char* argv[])
     print_figure("resident memory after warm-up", rss_before, "MiB", "-");
     print_figure("resident memory growth over the run", rss_after - rss_before, "MiB",
                  "<= 1 MiB per million lines");
-    return all_shown ? 0 : 1;
+
+    // Closing the window in the middle of a flood: until the event loop has returned and the
+    // reader has stopped and closed its port.
+    std::atomic<bool> flooding{true};
+    std::thread writer([&] {
+        const QByteArray lines = QByteArray("2.5\n").repeated(256);
+        while (flooding)
+            dev.write(lines, 20);
+    });
+    QTimer::singleShot(200, app.ui.root, [&] {
+        clock.restart();
+        app.ui.root->close();
+    });
+    const int status = QApplication::exec();
+    app.ser->stop();
+    const double closing_ms = static_cast<double>(clock.nsecsElapsed()) * 1e-6;
+    flooding = false;
+    writer.join();
+    print_figure("closing the window during a flood", closing_ms, "ms", "about 1 s");
+    std::printf("  %-44s %12d\n", "exit status of the event loop", status);
+    return all_shown && status == 0 ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <memory>
 
 // True when the C library writes numbers with a decimal comma, as the tests' locale asks.
 inline bool c_library_uses_decimal_comma()
@@ -60,5 +61,26 @@ public:
         if (e->type() == QEvent::MetaCall)
             ++count;
         return false;
+    }
+};
+
+// One program window per test function, shown, with its message boxes answered. A test class
+// derives from it and calls open() in init() and close() in cleanup().
+struct WindowSession {
+    std::unique_ptr<spectro::App> app;
+    std::unique_ptr<MessageCatcher> catcher;
+
+    bool open()
+    {
+        app = std::make_unique<spectro::App>();
+        app->ui.root->show();
+        catcher = std::make_unique<MessageCatcher>();
+        return QTest::qWaitForWindowExposed(app->ui.root);
+    }
+
+    void close()
+    {
+        catcher.reset();
+        app.reset();
     }
 };

@@ -23,11 +23,8 @@ using namespace spectro;
 
 using Standards = QList<QPair<QString, double>>; // typed concentration, absorbance
 
-class TestCalibration : public QObject {
+class TestCalibration : public QObject, public WindowSession {
     Q_OBJECT
-
-    std::unique_ptr<App> app;
-    std::unique_ptr<MessageCatcher> catcher;
 
     void set_absorbance(double a)
     {
@@ -60,19 +57,9 @@ class TestCalibration : public QObject {
 private Q_SLOTS:
     void initTestCase() { QVERIFY2(c_library_uses_decimal_comma(), "de_DE.UTF-8 is not in force"); }
 
-    void init()
-    {
-        app = std::make_unique<App>();
-        app->ui.root->show();
-        QVERIFY(QTest::qWaitForWindowExposed(app->ui.root));
-        catcher = std::make_unique<MessageCatcher>();
-    }
+    void init() { QVERIFY(open()); }
 
-    void cleanup()
-    {
-        catcher.reset();
-        app.reset();
-    }
+    void cleanup() { close(); }
 
     void accepted_entries_data()
     {

@@ -60,29 +60,17 @@ private:
 
 } // namespace
 
-class TestRobustness : public QObject {
+class TestRobustness : public QObject, public WindowSession {
     Q_OBJECT
-
-    std::unique_ptr<App> app;
-    std::unique_ptr<MessageCatcher> catcher;
 
     bool connect_to(const QString& port) { return connect_port(*app, *catcher, port); }
 
     QString voltage() const { return app->ui.vol_lbl->text(); }
 
 private Q_SLOTS:
-    void init()
-    {
-        app = std::make_unique<App>();
-        app->ui.root->show();
-        catcher = std::make_unique<MessageCatcher>();
-    }
+    void init() { QVERIFY(open()); }
 
-    void cleanup()
-    {
-        catcher.reset();
-        app.reset();
-    }
+    void cleanup() { close(); }
 
     void flood_without_line_feed_keeps_memory_bounded()
     {

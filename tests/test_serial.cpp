@@ -30,11 +30,9 @@ double process_cpu_seconds()
 
 } // namespace
 
-class TestSerial : public QObject {
+class TestSerial : public QObject, public WindowSession {
     Q_OBJECT
 
-    std::unique_ptr<App> app;
-    std::unique_ptr<MessageCatcher> catcher;
     std::unique_ptr<TaskCounter> tasks;
 
     void connect_to(const QString& port) { press_connect(*app, port); }
@@ -46,17 +44,14 @@ class TestSerial : public QObject {
 private Q_SLOTS:
     void init()
     {
-        app = std::make_unique<App>();
-        app->ui.root->show();
-        catcher = std::make_unique<MessageCatcher>();
+        QVERIFY(open());
         tasks = std::make_unique<TaskCounter>();
         app->ui_queue->installEventFilter(tasks.get());
     }
 
     void cleanup()
     {
-        catcher.reset();
-        app.reset();
+        close();
         tasks.reset();
     }
 

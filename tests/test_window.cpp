@@ -23,30 +23,17 @@
 
 using namespace spectro;
 
-class TestWindow : public QObject {
+class TestWindow : public QObject, public WindowSession {
     Q_OBJECT
-
-    std::unique_ptr<App> app;
-    std::unique_ptr<MessageCatcher> catcher;
 
     QPoint pos_in_root(QWidget* w) const { return w->mapTo(app->ui.root, QPoint(0, 0)); }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY2(c_library_uses_decimal_comma(), "de_DE.UTF-8 is not in force"); }
 
-    void init()
-    {
-        app = std::make_unique<App>();
-        app->ui.root->show();
-        QVERIFY(QTest::qWaitForWindowExposed(app->ui.root));
-        catcher = std::make_unique<MessageCatcher>();
-    }
+    void init() { QVERIFY(open()); }
 
-    void cleanup()
-    {
-        catcher.reset();
-        app.reset();
-    }
+    void cleanup() { close(); }
 
     void start_up_texts_and_state()
     {

@@ -175,6 +175,7 @@ void SerialReader::launch(bool retrying)
         return;
     // The thread holds its own copies of what it uses and never reaches into this object.
     thread_.reset(QThread::create(thread_main, control_, port_name_, sink_, retrying));
+    thread_->setObjectName(QStringLiteral("serial reader")); // its name in top, gdb, /proc
     thread_->start();
 }
 

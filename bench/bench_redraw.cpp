@@ -1,5 +1,6 @@
 // Plot refresh: Add Standard with 3, 10, 100 and 1,000 standards already recorded, its redraw
-// alone, and the redraw followed by painting the plot.
+// alone, and the redraw followed by painting the plot; then Add Standard when the new standard
+// makes the concentration range a million times wider (a unit slip).
 #include "app/app.h"
 #include "bench_support.h"
 #include "calibration/plot.h"
@@ -70,6 +71,39 @@ int main(int argc, char* argv[])
         print_figure("    Add Standard (row, redraw)", percentile(add, 50), "ms", target);
         print_figure("    redraw", percentile(redraw, 50), "ms", target);
         print_figure("    redraw and paint the plot", percentile(redraw_paint, 50), "ms", "-");
+    }
+    {
+        spectro::App app;
+        app.ui.root->show();
+        QApplication::processEvents();
+        for (int i = 0; i < 3; ++i) {
+            app.state.concs.push_back(i);
+            app.state.absvals.push_back(0.1 * i);
+        }
+        std::vector<double> jump, jump_layout;
+        for (int r = 0; r < repeats; ++r) {
+            spectro::redraw(app); // back to the range 0 to 2
+            QApplication::processEvents();
+            {
+                std::lock_guard guard(app.state.lock);
+                app.state.current_absorbance = 0.3;
+            }
+            app.ui.entry->setText(QStringLiteral("2000000"));
+            QElapsedTimer t;
+            t.start();
+            spectro::add_std(app);
+            jump.push_back(ms(t));
+            QApplication::processEvents(); // the chart lays out and paints its new axes
+            jump_layout.push_back(ms(t));
+            app.state.concs.pop_back();
+            app.state.absvals.pop_back();
+            delete app.ui.tree->topLevelItem(app.ui.tree->topLevelItemCount() - 1);
+        }
+        std::printf("  range 0 to 2, then a standard at 2000000:\n");
+        print_figure("    Add Standard (row, redraw)", percentile(jump, 50), "ms", "<= 5 ms");
+        print_figure("    worst of the runs", percentile(jump, 100), "ms", "-");
+        print_figure("    Add Standard, then layout and paint", percentile(jump_layout, 50), "ms",
+                     "-");
     }
     return 0;
 }

@@ -6,8 +6,11 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsItemGroup>
 #include <QGraphicsRectItem>
+#include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -17,11 +20,54 @@
 #include <QTreeWidget>
 #include <QValueAxis>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace spectro;
 
 using Standards = QList<QPair<QString, double>>; // typed concentration, absorbance
+
+namespace {
+
+// The tick labels the chart shows along one axis, read from its scene, in order along the axis.
+// Each axis keeps its labels as text items in a group of their own.
+QStringList shown_labels(QChart* chart, Qt::Orientation orientation)
+{
+    QList<QPair<qreal, QString>> found;
+    for (QGraphicsItem* item : chart->scene()->items()) {
+        const QList<QGraphicsItem*> children = item->childItems();
+        if (item->type() != QGraphicsItemGroup::Type || children.isEmpty())
+            continue;
+        QList<QPair<qreal, QString>> group;
+        for (QGraphicsItem* child : children) {
+            auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(child);
+            if (!text)
+                break;
+            const QPointF centre = text->mapToScene(text->boundingRect().center());
+            group.append(
+                {orientation == Qt::Horizontal ? centre.x() : -centre.y(), text->toPlainText()});
+        }
+        if (group.size() != children.size())
+            continue;
+        // Labels along a horizontal axis share their height, along a vertical one their place.
+        const QRectF area = chart->plotArea();
+        const QPointF first =
+            children.front()->mapToScene(children.front()->boundingRect().center());
+        const bool below = first.y() > area.bottom();
+        if (below == (orientation == Qt::Horizontal))
+            found = group;
+    }
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList labels;
+    for (const auto& [position, text] : found)
+        labels << text;
+    return labels;
+}
+
+} // namespace
 
 class TestCalibration : public QObject, public WindowSession {
     Q_OBJECT
@@ -252,6 +298,79 @@ private Q_SLOTS:
         QCOMPARE(add(QStringLiteral("4"), 0.5), QString());
         QCOMPARE(plot().points->count(), 4);
         QVERIFY(app->ui.eq_lbl->text().startsWith(QStringLiteral("Equation:\nA=0.150000C+")));
+    }
+
+    // Whatever finite standards come in, each Add Standard returns at once (a hang fails by the
+    // test's time limit) and leaves both axes with 2 to 12 ticks on a finite range that holds
+    // every point, with distinct labels written with a decimal point.
+    void axes_stay_bounded_and_readable_data()
+    {
+        constexpr double max = std::numeric_limits<double>::max();
+        const auto exact = [](double v) { return QString::number(v, 'g', 17); };
+        QTest::addColumn<Standards>("standards");
+        QTest::addColumn<QString>("last_x_label");
+        QTest::newRow("unit slip: 0, 1, 2, then 100000")
+            << Standards{{"0", 0.0}, {"1", 0.1}, {"2", 0.2}, {"100000", 0.3}} << "100000";
+        QTest::newRow("a million-fold jump")
+            << Standards{{"0", 0.0}, {"1", 0.1}, {"2", 0.2}, {"1000000", 0.3}} << "1000000";
+        QTest::newRow("first plot in thousands")
+            << Standards{{"1000", 0.1}, {"2000", 0.2}, {"5000", 0.5}} << "5000";
+        QTest::newRow("absorbances millionths apart, then a normal one")
+            << Standards{{"1", 0.500001}, {"2", 0.500002}, {"3", 0.500003}, {"4", 0.3}} << "4";
+        QTest::newRow("equal absorbances")
+            << Standards{{"1", 0.25}, {"2", 0.25}, {"3", 0.25}} << "3.0";
+        QTest::newRow("negative") << Standards{{"-5", -0.5}, {"-3", -0.3}, {"-1", -0.1}} << "-1";
+        QTest::newRow("very large")
+            << Standards{{"1e300", 0.1}, {"2e300", 0.2}, {"3e300", 0.3}} << "3.0e+300";
+        QTest::newRow("the whole range of a double")
+            << Standards{{exact(-max), -0.5}, {"0", 0.0}, {exact(max), 0.5}} << "1e+308";
+        QTest::newRow("far below 1e-154")
+            << Standards{{"1e-200", 0.1}, {"2e-200", 0.2}, {"3e-200", 0.3}} << "3.0e-200";
+        QTest::newRow("subnormal, equal absorbances")
+            << Standards{{"5e-324", 0.2}, {"1e-323", 0.2}, {"1.5e-323", 0.2}} << QString();
+        QTest::newRow("one ulp apart at 1e300")
+            << Standards{{"1e300", 0.1},
+                         {exact(std::nextafter(1e300, max)), 0.2},
+                         {exact(std::nextafter(std::nextafter(1e300, max), max)), 0.3}}
+            << QString();
+    }
+    void axes_stay_bounded_and_readable()
+    {
+        QFETCH(Standards, standards);
+        QFETCH(QString, last_x_label);
+        for (const auto& [c, a] : standards) {
+            QCOMPARE(add(c, a), QString());
+            if (app->state.concs.size() < 3)
+                continue;
+            QTest::qWait(20); // let the chart lay itself out
+            for (QValueAxis* axis : {plot().x_axis, plot().y_axis}) {
+                const bool x = axis == plot().x_axis;
+                QVERIFY(std::isfinite(axis->min()) && std::isfinite(axis->max()));
+                QVERIFY(axis->min() < axis->max());
+                for (const QXYSeries* series :
+                     {static_cast<QXYSeries*>(plot().points), static_cast<QXYSeries*>(plot().line)})
+                    for (const QPointF& p : series->points()) {
+                        const double v = x ? p.x() : p.y();
+                        QVERIFY2(axis->min() <= v && v <= axis->max(), qPrintable(c));
+                    }
+                const QStringList labels =
+                    shown_labels(plot().chart, x ? Qt::Horizontal : Qt::Vertical);
+                QVERIFY2(labels.size() >= 2 && labels.size() <= 12,
+                         qPrintable(labels.join(QLatin1Char(' '))));
+                for (qsizetype i = 0; i < labels.size(); ++i) {
+                    QVERIFY2(!labels[i].contains(QLatin1Char(',')), qPrintable(labels[i]));
+                    if (i > 0)
+                        QVERIFY2(labels[i] != labels[i - 1],
+                                 qPrintable(labels.join(QLatin1Char(' ')) + " / " +
+                                            tick_labels(x ? plot().x_ticks : plot().y_ticks)
+                                                .join(QLatin1Char(' '))));
+                }
+                // What the chart shows is what the ticks were computed to be.
+                QCOMPARE(labels, tick_labels(x ? plot().x_ticks : plot().y_ticks));
+            }
+        }
+        if (!last_x_label.isEmpty())
+            QCOMPARE(shown_labels(plot().chart, Qt::Horizontal).last(), last_x_label);
     }
 
     void unknown_needs_two_standards()

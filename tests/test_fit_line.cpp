@@ -86,8 +86,8 @@ private Q_SLOTS:
             << std::vector<double>{1, 2, 3} << std::vector<double>{0.1, inf, 0.3};
         QTest::newRow("nan absorbance")
             << std::vector<double>{1, 2, 3} << std::vector<double>{nan, 0.2, 0.3};
-        QTest::newRow("overflowing deviations")
-            << std::vector<double>{-1.5e308, 1.5e308} << std::vector<double>{0.1, 0.2};
+        QTest::newRow("slope beyond the largest double")
+            << std::vector<double>{0, 5e-324} << std::vector<double>{0.0, 1.0};
         QTest::newRow("lengths differ")
             << std::vector<double>{1, 2, 3} << std::vector<double>{0.1, 0.2};
     }
@@ -96,6 +96,61 @@ private Q_SLOTS:
         QFETCH(std::vector<double>, x);
         QFETCH(std::vector<double>, y);
         QVERIFY(!fit_line(x, y));
+    }
+
+    // Distinct finite concentrations always give the line, from subnormals to the largest doubles;
+    // each row is an exact line y = m x + b.
+    void extreme_magnitudes_data()
+    {
+        constexpr double max = std::numeric_limits<double>::max();
+        constexpr double tiny = std::numeric_limits<double>::denorm_min();
+        QTest::addColumn<std::vector<double>>("x");
+        QTest::addColumn<std::vector<double>>("y");
+        QTest::addColumn<double>("m");
+        QTest::addColumn<double>("b");
+        QTest::newRow("squares underflow")
+            << std::vector<double>{1e-160, 3e-160} << std::vector<double>{0.5, 0.9} << 2e159 << 0.3;
+        QTest::newRow("far below 1e-154") << std::vector<double>{1e-200, 2e-200, 3e-200}
+                                          << std::vector<double>{0.1, 0.2, 0.3} << 1e199 << 0.0;
+        QTest::newRow("subnormal")
+            << std::vector<double>{tiny, 2 * tiny, 3 * tiny}
+            << std::vector<double>{1e-300, 2e-300, 3e-300} << 1e-300 / tiny << 0.0;
+        QTest::newRow("deviations overflow")
+            << std::vector<double>{-1.5e308, 1.5e308} << std::vector<double>{0.1, 0.2}
+            << 0.1 / 3.0 / 1e308 << 0.15;
+        QTest::newRow("whole range, sums overflow")
+            << std::vector<double>{-max, -max, max, max} << std::vector<double>{-1, -1, 1, 1}
+            << 1 / max << 0.0;
+        QTest::newRow("huge absorbances")
+            << std::vector<double>{1, 2, 3} << std::vector<double>{1e300, 2e300, 3e300} << 1e300
+            << 0.0;
+    }
+    void extreme_magnitudes()
+    {
+        QFETCH(std::vector<double>, x);
+        QFETCH(std::vector<double>, y);
+        QFETCH(double, m);
+        QFETCH(double, b);
+        const auto line = fit_line(x, y);
+        QVERIFY(line);
+        QVERIFY2(agrees(line->m, m, 12), qPrintable(QString::number(line->m, 'g', 17)));
+        // The intercept to within rounding of the absorbances' size.
+        const double y_size = std::max(std::abs(y.front()), std::abs(y.back()));
+        QVERIFY2(std::abs(line->b - b) <= 1e-12 * y_size,
+                 qPrintable(QString::number(line->b, 'g', 17)));
+        QVERIFY(std::abs(r_squared(x, y, *line) - 1.0) < 1e-12);
+        for (double xs : line_xs(x, 300))
+            QVERIFY(std::isfinite(xs));
+    }
+
+    // Absorbances whose squares underflow still give their true R².
+    void r_squared_of_tiny_absorbances()
+    {
+        const std::vector<double> x{1, 2, 3}, y{1e-200, 3e-200, 2e-200};
+        const auto line = fit_line(x, y);
+        QVERIFY(line);
+        QVERIFY(agrees(line->m, 0.5e-200, 12));
+        QVERIFY(agrees(r_squared(x, y, *line), 0.25, 12));
     }
 
     void equal_absorbances()
@@ -147,6 +202,16 @@ private Q_SLOTS:
         for (std::size_t k = 1; k < xs.size(); ++k)
             QVERIFY(xs[k] > xs[k - 1]);
         QVERIFY(agrees(xs[150] - xs[149], 8.0 / 299.0, 12));
+
+        // A span wider than the largest double is stepped through evenly, without overflowing.
+        constexpr double max = std::numeric_limits<double>::max();
+        const std::vector<double> wide{max, -max};
+        const auto ws = line_xs(wide, 300);
+        QCOMPARE(ws.front(), -max);
+        QCOMPARE(ws.back(), max);
+        for (std::size_t k = 1; k < ws.size(); ++k)
+            QVERIFY(ws[k] > ws[k - 1]);
+        QVERIFY(agrees(ws[150] - ws[149], max / 299.0 * 2.0, 12));
     }
 };
 

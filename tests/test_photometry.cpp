@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace spectro;
 
@@ -39,6 +40,11 @@ private Q_SLOTS:
         QTest::newRow("+inf") << inf << blank << 0.0;
         QTest::newRow("-inf") << -inf << blank << 0.0;
         QTest::newRow("no blank") << 1.25 << std::optional<double>() << 0.0;
+        // So dark that the resistance, or its ratio to the blank's, overflows: unusable.
+        QTest::newRow("resistance overflows") << 1e-305 << blank << 0.0;
+        QTest::newRow("subnormal") << 5e-324 << blank << 0.0;
+        QTest::newRow("ratio overflows")
+            << 1e-300 << std::optional<double>(ldr_resistance(std::nextafter(SUPPLY, 0.0))) << 0.0;
     }
     void absorbance()
     {
@@ -48,6 +54,31 @@ private Q_SLOTS:
         const double a = absorbance_from_voltage(voltage, blank);
         QCOMPARE(a, expected);
         QVERIFY(!std::signbit(a) || expected < 0); // 0 means +0.0, shown as "0.0000"
+    }
+
+    // Every reading against every possible blank, over the whole range of a double, gives a
+    // finite absorbance: readings at every power of two and just below the supply.
+    void absorbance_is_finite_over_the_whole_range()
+    {
+        std::vector<double> readings;
+        for (int e = -1074; e <= 1023; ++e) {
+            readings.push_back(std::ldexp(1.0, e));
+            readings.push_back(-std::ldexp(1.0, e));
+            readings.push_back(SUPPLY - std::ldexp(1.0, std::min(e, 1)));
+        }
+        readings.push_back(std::numeric_limits<double>::max());
+        readings.push_back(std::nextafter(SUPPLY, 0.0));
+        std::vector<double> blanks;
+        for (double v : readings)
+            if (is_usable_reading(v))
+                blanks.push_back(ldr_resistance(v));
+        QVERIFY(blanks.size() > 1000);
+        for (double blank : blanks) {
+            QVERIFY(std::isfinite(blank) && blank > 0.0);
+            for (double v : readings)
+                if (!std::isfinite(absorbance_from_voltage(v, blank)))
+                    QFAIL(qPrintable(QString::number(v, 'g', 17)));
+        }
     }
 
     void equal_to_blank_is_exactly_zero_everywhere()
@@ -65,6 +96,9 @@ private Q_SLOTS:
         QTest::newRow("negative") << -0.5 << false;
         QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << false;
         QTest::newRow("inf") << std::numeric_limits<double>::infinity() << false;
+        QTest::newRow("resistance overflows") << 1e-305 << false;
+        QTest::newRow("subnormal") << 5e-324 << false;
+        QTest::newRow("tiny but finite resistance") << 1e-300 << true;
         QTest::newRow("half supply") << 2.5 << true;
         QTest::newRow("just below supply") << std::nextafter(5.0, 0.0) << true;
     }

@@ -49,6 +49,19 @@ Sorted sorted(std::span<const double> concs, std::span<const double> absvals)
     return s;
 }
 
+// The binary exponent that brings the largest magnitude into [0.5, 1); 0 when all are zero.
+int scale_exponent(const std::vector<double>& v)
+{
+    double largest = 0.0;
+    for (double x : v)
+        largest = std::max(largest, std::abs(x));
+    if (largest == 0.0)
+        return 0;
+    int exponent = 0;
+    std::frexp(largest, &exponent);
+    return exponent;
+}
+
 } // namespace
 
 std::optional<Line> fit_line(std::span<const double> concs, std::span<const double> absvals)
@@ -58,8 +71,18 @@ std::optional<Line> fit_line(std::span<const double> concs, std::span<const doub
     if (!all_finite(concs) || !all_finite(absvals))
         return std::nullopt;
 
+    // The fit runs on the values scaled by powers of two to a largest magnitude near 1: exact, so
+    // ordinary data give the same bits as unscaled, while deviations of values near the ends of
+    // the double range neither overflow nor underflow when summed or squared.
+    Sorted s = sorted(concs, absvals);
+    const int ex = scale_exponent(s.x);
+    const int ey = scale_exponent(s.y);
+    for (double& x : s.x)
+        x = std::ldexp(x, -ex);
+    for (double& y : s.y)
+        y = std::ldexp(y, -ey);
+
     // Two passes: the means first, then sums of products of deviations from them.
-    const Sorted s = sorted(concs, absvals);
     const double x_mean = mean(s.x);
     const double y_mean = mean(s.y);
     double sxy = 0.0;
@@ -72,8 +95,11 @@ std::optional<Line> fit_line(std::span<const double> concs, std::span<const doub
     }
     if (sxx == 0.0)
         return std::nullopt; // all concentrations equal: no unique line
-    const double m = sxy / sxx;
-    const double b = y_mean - m * x_mean;
+    const double m_scaled = sxy / sxx;
+    const double b_scaled = y_mean - m_scaled * x_mean;
+    // Back to the data's units: y = m_scaled * 2^(ey - ex) * x + b_scaled * 2^ey.
+    const double m = std::ldexp(m_scaled, ey - ex);
+    const double b = std::ldexp(b_scaled, ey);
     if (!std::isfinite(m) || !std::isfinite(b))
         return std::nullopt;
     return Line{m, b};
@@ -83,13 +109,18 @@ double r_squared(std::span<const double> concs, std::span<const double> absvals,
 {
     if (concs.empty() || concs.size() != absvals.size())
         return 1.0;
-    const Sorted s = sorted(concs, absvals);
+    Sorted s = sorted(concs, absvals);
+    // Absorbances, residuals and the line are scaled like in the fit, so that squares of tiny or
+    // huge values neither underflow nor overflow; the ratio does not change.
+    const int ey = scale_exponent(s.y);
+    for (double& y : s.y)
+        y = std::ldexp(y, -ey);
+    const double b = std::ldexp(line.b, -ey);
     const double y_mean = mean(s.y);
     double ssr = 0.0;
     double sst = 0.0;
     for (std::size_t i = 0; i < s.x.size(); ++i) {
-        const double yp = line.m * s.x[i] + line.b;
-        const double r = s.y[i] - yp;
+        const double r = s.y[i] - (std::ldexp(line.m * s.x[i], -ey) + b);
         const double d = s.y[i] - y_mean;
         ssr += r * r;
         sst += d * d;
@@ -112,9 +143,13 @@ std::vector<double> line_xs(std::span<const double> concs, int count)
         xs.push_back(lo);
         return xs;
     }
-    const double step = (hi - lo) / static_cast<double>(count - 1);
-    for (int k = 0; k < count - 1; ++k)
-        xs.push_back(lo + static_cast<double>(k) * step);
+    const double n = static_cast<double>(count - 1);
+    const double step = (hi - lo) / n;
+    for (int k = 0; k < count - 1; ++k) {
+        const double t = static_cast<double>(k);
+        // A span wider than the largest double is stepped through from both ends instead.
+        xs.push_back(std::isfinite(step) ? lo + t * step : lo * ((n - t) / n) + hi * (t / n));
+    }
     xs.push_back(hi);
     return xs;
 }

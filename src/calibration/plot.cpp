@@ -2,10 +2,12 @@
 
 #include "app/app.h"
 #include "app/number_text.h"
+#include "calibration/axis_ticks.h"
 #include "calibration/fit_line.h"
 
 #include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
 #include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
 #include <QLabel>
@@ -26,49 +28,27 @@ public:
     QSize sizeHint() const override { return {600, 500}; } // 6 x 5 inches at 100 dpi
 };
 
-struct Range {
-    double lo;
-    double hi;
-};
-
-// Data limits widened by 5 % on each side; a single value gets a range around it.
-Range padded_range(double lo, double hi)
+// Applies the ticks in an order that never passes through a state with more ticks than the
+// result: a dynamic-tick axis lays out range / interval ticks at once whenever either changes, so
+// the range and interval change while the axis holds a fixed count of ticks.
+void apply_ticks(QValueAxis* axis, const AxisTicks& t)
 {
-    if (lo == hi) {
-        const double d = lo == 0.0 ? 0.05 : 0.05 * std::abs(lo);
-        lo -= d;
-        hi += d;
-    }
-    const double margin = 0.05 * (hi - lo);
-    return {lo - margin, hi + margin};
+    axis->setTickType(QValueAxis::TicksFixed);
+    axis->setTickCount(std::max(t.count, 2));
+    axis->setRange(t.lo, t.hi);
+    axis->setLabelFormat(label_format(t));
+    axis->setTickAnchor(t.first);
+    axis->setTickInterval(t.interval);
+    axis->setTickType(QValueAxis::TicksDynamic);
 }
 
-// Ticks at round steps (1, 2, 2.5 or 5 times a power of ten), about five across the range.
-void set_axis(QValueAxis* axis, Range r)
+QList<QPointF> in_axis_units(const QList<QPointF>& points, const AxisTicks& x, const AxisTicks& y)
 {
-    axis->setRange(r.lo, r.hi);
-    const double raw = (r.hi - r.lo) / 5.0;
-    if (!(raw > 0.0) || !std::isfinite(raw)) {
-        axis->setTickType(QValueAxis::TicksFixed);
-        return;
-    }
-    int exponent = static_cast<int>(std::floor(std::log10(raw)));
-    double factor = 10.0;
-    for (double f : {1.0, 2.0, 2.5, 5.0}) {
-        if (f * std::pow(10.0, exponent) >= raw) {
-            factor = f;
-            break;
-        }
-    }
-    if (factor == 10.0) {
-        factor = 1.0;
-        ++exponent;
-    }
-    axis->setTickType(QValueAxis::TicksDynamic);
-    axis->setTickAnchor(0.0);
-    axis->setTickInterval(factor * std::pow(10.0, exponent));
-    const int decimals = std::clamp(-exponent + (factor == 2.5 ? 1 : 0), 0, 12);
-    axis->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
+    QList<QPointF> out;
+    out.reserve(points.size());
+    for (const QPointF& p : points)
+        out.append(QPointF(to_axis_units(p.x(), x), to_axis_units(p.y(), y)));
+    return out;
 }
 
 } // namespace
@@ -130,8 +110,10 @@ void Plot::show_request()
     box->setVisible(false);
     x_axis->setTitleText(QString());
     y_axis->setTitleText(QString());
-    set_axis(x_axis, {0.0, 1.0});
-    set_axis(y_axis, {0.0, 1.0});
+    x_ticks = y_ticks = axis_ticks(0.0, 1.0, 0.0);
+    apply_ticks(x_axis, x_ticks);
+    apply_ticks(y_axis, y_ticks);
+    x_axis->setLabelsAngle(0);
     chart->setTitle(request_title);
 }
 
@@ -139,11 +121,6 @@ void Plot::show_calibration(const QList<QPointF>& standards, const QList<QPointF
                             const QString& text)
 {
     chart->setTitle(QString());
-    points->replace(standards);
-    line->replace(fitted);
-    points->setVisible(true);
-    line->setVisible(true);
-
     double x_lo = fitted.front().x(), x_hi = fitted.back().x();
     double y_lo = fitted.front().y(), y_hi = y_lo;
     for (const QList<QPointF>* list : {&standards, &fitted}) {
@@ -154,8 +131,21 @@ void Plot::show_calibration(const QList<QPointF>& standards, const QList<QPointF
             y_hi = std::max(y_hi, p.y());
         }
     }
-    set_axis(x_axis, padded_range(x_lo, x_hi));
-    set_axis(y_axis, padded_range(y_lo, y_hi));
+    x_ticks = axis_ticks(x_lo, x_hi);
+    y_ticks = axis_ticks(y_lo, y_hi);
+    apply_ticks(x_axis, x_ticks);
+    apply_ticks(y_axis, y_ticks);
+    // Labels too long to stand side by side along the bottom are turned upright rather than cut.
+    const QFontMetricsF metrics(x_axis->labelsFont());
+    double widest = 0.0;
+    for (const QString& label : tick_labels(x_ticks))
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    const double room = chart->plotArea().width() / std::max(x_ticks.count, 1) - 12.0;
+    x_axis->setLabelsAngle(widest > room ? -90 : 0);
+    points->replace(in_axis_units(standards, x_ticks, y_ticks));
+    line->replace(in_axis_units(fitted, x_ticks, y_ticks));
+    points->setVisible(true);
+    line->setVisible(true);
     x_axis->setTitleText(QStringLiteral("Concentration"));
     y_axis->setTitleText(QStringLiteral("Absorbance"));
 

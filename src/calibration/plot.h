@@ -1,6 +1,8 @@
 // The calibration plot: one chart whose parts are kept and refilled at every redraw.
 #pragma once
 
+#include "calibration/axis_ticks.h"
+
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -30,10 +32,13 @@ struct Plot {
     QLineSeries* line = nullptr;
     QGraphicsRectItem* box = nullptr; // the equation box in the plot
     QGraphicsSimpleTextItem* box_text = nullptr;
+    // The ticks in force. The series hold their points in these axes' units.
+    AxisTicks x_ticks;
+    AxisTicks y_ticks;
 
     // Request state: the title only, on empty axes.
     void show_request();
-    // Calibration state: standards, fitted line, axis titles and the equation box.
+    // Calibration state: standards, fitted line (both in data units), axis titles and the box.
     void show_calibration(const QList<QPointF>& standards, const QList<QPointF>& fitted,
                           const QString& box_text);
     // Keeps the box's top-left corner at 2 % from the left and 2 % from the top of the plot area.

@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "app/fitted_label.h"
 #include "app/number_text.h"
 #include "app/task_queue.h"
 #include "calibration/plot.h"
@@ -63,6 +64,14 @@ QLabel* label(QWidget* parent, const char* name, const QString& text)
     auto* l = new QLabel(text, parent);
     if (name)
         l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+// A label of the left column: its text may grow without bound, the column may not.
+QLabel* readout(QWidget* parent, const char* name, const QString& text)
+{
+    auto* l = new FittedLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
     return l;
 }
 
@@ -165,13 +174,13 @@ void App::build_window()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    ui.vol_lbl = label(ui.left, "vol_lbl", QStringLiteral("0.0000 V"));
+    ui.vol_lbl = readout(ui.left, "vol_lbl", QStringLiteral("0.0000 V"));
     ui.vol_lbl->setFont(ui_font(22, true));
     stack(column, ui.vol_lbl, 10);
-    ui.abs_lbl = label(ui.left, "abs_lbl", QStringLiteral("0.0000"));
+    ui.abs_lbl = readout(ui.left, "abs_lbl", QStringLiteral("0.0000"));
     ui.abs_lbl->setFont(ui_font(22, true));
     stack(column, ui.abs_lbl, 10);
-    ui.blank_lbl = label(ui.left, "blank_lbl", QStringLiteral("Blank: Not Set"));
+    ui.blank_lbl = readout(ui.left, "blank_lbl", QStringLiteral("Blank: Not Set"));
     stack(column, ui.blank_lbl, 0);
 
     ui.entry = new QLineEdit(ui.left);
@@ -203,10 +212,10 @@ void App::build_window()
     }
     stack(column, ui.tree, 0);
 
-    ui.eq_lbl = label(ui.left, "eq_lbl", QStringLiteral("Equation: -"));
+    ui.eq_lbl = readout(ui.left, "eq_lbl", QStringLiteral("Equation: -"));
     ui.eq_lbl->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     stack(column, ui.eq_lbl, 8);
-    ui.unk_lbl = label(ui.left, "unk_lbl", QStringLiteral("Unknown: -"));
+    ui.unk_lbl = readout(ui.left, "unk_lbl", QStringLiteral("Unknown: -"));
     ui.unk_lbl->setFont(ui_font(12, true));
     stack(column, ui.unk_lbl, 0);
 
@@ -240,6 +249,9 @@ void App::build_window()
     ui.measure_btn = button(ui.left, "measure_btn", QStringLiteral("Measure Unknown"));
     stack(column, ui.measure_btn, 4, true);
     column->addStretch(1);
+    // As wide as its widest child with the start-up texts (the table), and no wider ever after:
+    // longer texts are cut by their labels.
+    ui.left->setFixedWidth(ui.left->sizeHint().width());
 
     QObject::connect(ui.connect_btn, &QPushButton::clicked, root, [this] { connect(*this); });
     QObject::connect(ui.blank_btn, &QPushButton::clicked, root, [this] { set_blank(*this); });

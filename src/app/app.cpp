@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QChartView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -74,6 +76,38 @@ QLabel* readout(QWidget* parent, const char* name, const QString& text)
     l->setObjectName(QLatin1String(name));
     return l;
 }
+
+// The standards table. The Copy key copies the selected rows, or all rows when none is selected,
+// as tab-separated text under a heading line, in the table's order.
+class StandardsTable : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->matches(QKeySequence::Copy)) {
+            QGuiApplication::clipboard()->setText(rows_text());
+            e->accept();
+            return;
+        }
+        QTreeWidget::keyPressEvent(e);
+    }
+
+private:
+    QString rows_text() const
+    {
+        const QTreeWidgetItem* heading = headerItem();
+        QString text = heading->text(0) + QLatin1Char('\t') + heading->text(1) + QLatin1Char('\n');
+        const bool all = selectedItems().isEmpty();
+        for (int i = 0; i < topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = topLevelItem(i);
+            if (all || row->isSelected())
+                text += row->text(0) + QLatin1Char('\t') + row->text(1) + QLatin1Char('\n');
+        }
+        return text;
+    }
+};
 
 // A box that keeps its gaps around one widget, as outer margins.
 QBoxLayout* padded(QBoxLayout* into, QWidget* w, int horizontal, int vertical, int stretch)
@@ -187,11 +221,12 @@ void App::build_window()
     ui.entry->setObjectName(QStringLiteral("entry"));
     stack(column, ui.entry, 5);
 
-    ui.tree = new QTreeWidget(ui.left);
+    ui.tree = new StandardsTable(ui.left);
     ui.tree->setObjectName(QStringLiteral("tree"));
     ui.tree->setColumnCount(2);
     ui.tree->setHeaderLabels({QStringLiteral("Conc"), QStringLiteral("Abs")});
     ui.tree->setRootIsDecorated(false);
+    ui.tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ui.tree->setUniformRowHeights(true);
     ui.tree->setItemsExpandable(false);
     ui.tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -218,6 +253,8 @@ void App::build_window()
     ui.unk_lbl = readout(ui.left, "unk_lbl", QStringLiteral("Unknown: -"));
     ui.unk_lbl->setFont(ui_font(12, true));
     stack(column, ui.unk_lbl, 0);
+    for (QLabel* result : {ui.eq_lbl, ui.unk_lbl})
+        result->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     // The plot fills the right frame.
     auto* plot_box = new QVBoxLayout(ui.right);

@@ -82,19 +82,24 @@ private Q_SLOTS:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QSize>("window"); // as the operator left it
+        const QSize start(1000, 650);
         QTest::newRow("reading 1e300")
-            << Source::reading << 1e300 << "vol_lbl" << format_fixed(1e300, 4) + " V";
+            << Source::reading << 1e300 << "vol_lbl" << format_fixed(1e300, 4) + " V" << start;
+        QTest::newRow("reading 1e300, window enlarged")
+            << Source::reading << 1e300 << "vol_lbl" << format_fixed(1e300, 4) + " V"
+            << QSize(1400, 900);
         QTest::newRow("reading -DBL_MAX")
-            << Source::reading << -DBL_MAX << "vol_lbl" << widest_number + " V";
+            << Source::reading << -DBL_MAX << "vol_lbl" << widest_number + " V" << start;
         QTest::newRow("unknown -DBL_MAX") << Source::unknown << -DBL_MAX << "unk_lbl"
-                                          << "Unknown: " + widest_number;
+                                          << "Unknown: " + widest_number << start;
         // Standards at 0, 1e-150 and 2e-150 with absorbances 0, 1 and 2: a slope of 1e150.
         QTest::newRow("slope 1e150")
             << Source::equation << 1e-150 << "eq_lbl"
-            << "Equation:\nA=" + format_fixed(1e150, 6) + "C+0.000000\nR\u00B2=1.00000";
+            << "Equation:\nA=" + format_fixed(1e150, 6) + "C+0.000000\nR\u00B2=1.00000" << start;
         // No reading gives a blank outside 0 to 5 V; the label itself is checked.
         QTest::newRow("blank") << Source::blank << -DBL_MAX << "blank_lbl"
-                               << "Blank: " + widest_number + " V";
+                               << "Blank: " + widest_number + " V" << start;
     }
     void long_texts_are_cut_and_the_window_keeps_its_size()
     {
@@ -102,13 +107,15 @@ private Q_SLOTS:
         QFETCH(double, value);
         QFETCH(QString, label);
         QFETCH(QString, text);
+        QFETCH(QSize, window);
         const Widgets& ui = app->ui;
         auto* shown = ui.left->findChild<FittedLabel*>(label);
         QVERIFY(shown);
-        settle();
-        const QSize window = ui.root->size();
         const int column = ui.left->width();
-        QCOMPARE(window, QSize(1000, 650));
+        ui.root->resize(window);
+        QVERIFY(run_until([&] { return ui.right->geometry().right() + 1 == window.width() - 8; }));
+        QCOMPARE(ui.root->size(), window);
+        QCOMPARE(ui.left->width(), column);
 
         switch (source) {
         case Source::reading:
@@ -148,7 +155,7 @@ private Q_SLOTS:
                              full[i].startsWith(lines[i].chopped(1)),
                          qPrintable(lines[i]));
         }
-        QVERIFY(lines.last() != full.last() || lines.size() > 1);
+        QVERIFY(lines != full);
         QCOMPARE(hover(shown, shown->rect().center()), text);
 
         // The next normal text is shown whole, centred, without a tool tip.

@@ -46,7 +46,8 @@ bool FittedLabel::event(QEvent* e)
 
 void FittedLabel::paintEvent(QPaintEvent* e)
 {
-    if (!is_cut()) {
+    // While text is selected QLabel draws the whole text, clipped, so that the selection shows.
+    if (!is_cut() || hasSelectedText()) {
         QLabel::paintEvent(e);
         return;
     }

@@ -15,7 +15,7 @@ public:
 
     // True when the layout gave the label less width than its text needs.
     bool is_cut() const;
-    // The lines as painted, joined by line feeds.
+    // The lines as painted while nothing is selected, joined by line feeds.
     QString shown_text() const;
 
     QSize minimumSizeHint() const override;

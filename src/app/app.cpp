@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "app/fitted_label.h"
 #include "app/number_text.h"
 #include "app/task_queue.h"
 #include "calibration/plot.h"
@@ -7,9 +8,11 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QChartView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -65,6 +68,46 @@ QLabel* label(QWidget* parent, const char* name, const QString& text)
         l->setObjectName(QLatin1String(name));
     return l;
 }
+
+// A label of the left column: its text may grow without bound, the column may not.
+QLabel* readout(QWidget* parent, const char* name, const QString& text)
+{
+    auto* l = new FittedLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+// The standards table. The Copy key copies the selected rows, or all rows when none is selected,
+// as tab-separated text under a heading line, in the table's order.
+class StandardsTable : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->matches(QKeySequence::Copy)) {
+            QGuiApplication::clipboard()->setText(rows_text());
+            e->accept();
+            return;
+        }
+        QTreeWidget::keyPressEvent(e);
+    }
+
+private:
+    QString rows_text() const
+    {
+        const QTreeWidgetItem* heading = headerItem();
+        QString text = heading->text(0) + QLatin1Char('\t') + heading->text(1) + QLatin1Char('\n');
+        const bool all = selectedItems().isEmpty();
+        for (int i = 0; i < topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = topLevelItem(i);
+            if (all || row->isSelected())
+                text += row->text(0) + QLatin1Char('\t') + row->text(1) + QLatin1Char('\n');
+        }
+        return text;
+    }
+};
 
 // A box that keeps its gaps around one widget, as outer margins.
 QBoxLayout* padded(QBoxLayout* into, QWidget* w, int horizontal, int vertical, int stretch)
@@ -165,24 +208,25 @@ void App::build_window()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    ui.vol_lbl = label(ui.left, "vol_lbl", QStringLiteral("0.0000 V"));
+    ui.vol_lbl = readout(ui.left, "vol_lbl", QStringLiteral("0.0000 V"));
     ui.vol_lbl->setFont(ui_font(22, true));
     stack(column, ui.vol_lbl, 10);
-    ui.abs_lbl = label(ui.left, "abs_lbl", QStringLiteral("0.0000"));
+    ui.abs_lbl = readout(ui.left, "abs_lbl", QStringLiteral("0.0000"));
     ui.abs_lbl->setFont(ui_font(22, true));
     stack(column, ui.abs_lbl, 10);
-    ui.blank_lbl = label(ui.left, "blank_lbl", QStringLiteral("Blank: Not Set"));
+    ui.blank_lbl = readout(ui.left, "blank_lbl", QStringLiteral("Blank: Not Set"));
     stack(column, ui.blank_lbl, 0);
 
     ui.entry = new QLineEdit(ui.left);
     ui.entry->setObjectName(QStringLiteral("entry"));
     stack(column, ui.entry, 5);
 
-    ui.tree = new QTreeWidget(ui.left);
+    ui.tree = new StandardsTable(ui.left);
     ui.tree->setObjectName(QStringLiteral("tree"));
     ui.tree->setColumnCount(2);
     ui.tree->setHeaderLabels({QStringLiteral("Conc"), QStringLiteral("Abs")});
     ui.tree->setRootIsDecorated(false);
+    ui.tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ui.tree->setUniformRowHeights(true);
     ui.tree->setItemsExpandable(false);
     ui.tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -203,12 +247,14 @@ void App::build_window()
     }
     stack(column, ui.tree, 0);
 
-    ui.eq_lbl = label(ui.left, "eq_lbl", QStringLiteral("Equation: -"));
+    ui.eq_lbl = readout(ui.left, "eq_lbl", QStringLiteral("Equation: -"));
     ui.eq_lbl->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     stack(column, ui.eq_lbl, 8);
-    ui.unk_lbl = label(ui.left, "unk_lbl", QStringLiteral("Unknown: -"));
+    ui.unk_lbl = readout(ui.left, "unk_lbl", QStringLiteral("Unknown: -"));
     ui.unk_lbl->setFont(ui_font(12, true));
     stack(column, ui.unk_lbl, 0);
+    for (QLabel* result : {ui.eq_lbl, ui.unk_lbl})
+        result->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     // The plot fills the right frame.
     auto* plot_box = new QVBoxLayout(ui.right);
@@ -240,6 +286,9 @@ void App::build_window()
     ui.measure_btn = button(ui.left, "measure_btn", QStringLiteral("Measure Unknown"));
     stack(column, ui.measure_btn, 4, true);
     column->addStretch(1);
+    // As wide as its widest child with the start-up texts (the table), and no wider ever after:
+    // longer texts are cut by their labels.
+    ui.left->setFixedWidth(ui.left->sizeHint().width());
 
     QObject::connect(ui.connect_btn, &QPushButton::clicked, root, [this] { connect(*this); });
     QObject::connect(ui.blank_btn, &QPushButton::clicked, root, [this] { set_blank(*this); });

@@ -30,6 +30,9 @@ void add_std(App& app)
 
         auto* row = new QTreeWidgetItem(
             app.ui.tree, {format_shortest(*c), format_shortest(round_to_decimals(a, 4))});
+        // The columns may be too narrow for a cell; its tool tip shows it whole.
+        row->setToolTip(0, row->text(0));
+        row->setToolTip(1, row->text(1));
         app.ui.tree->scrollToItem(row);
         app.ui.entry->clear();
 

@@ -7,9 +7,12 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QClipboard>
 #include <QFontMetricsF>
 #include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineSeries>
 #include <QScatterSeries>
@@ -22,10 +25,27 @@ namespace spectro {
 
 namespace {
 
+// A click or Tab gives the plot the focus; the Copy key then puts the plot in the clipboard as an
+// image.
 class CanvasView : public QChartView {
 public:
-    using QChartView::QChartView;
+    CanvasView(QChart* chart, QWidget* parent)
+        : QChartView(chart, parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+    }
     QSize sizeHint() const override { return {600, 500}; } // 6 x 5 inches at 100 dpi
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->matches(QKeySequence::Copy)) {
+            QGuiApplication::clipboard()->setImage(grab().toImage());
+            e->accept();
+            return;
+        }
+        QChartView::keyPressEvent(e);
+    }
 };
 
 // Applies the ticks in an order that never passes through a state with more ticks than the

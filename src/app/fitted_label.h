@@ -1,0 +1,28 @@
+// A label that never asks its column for more room than the column has.
+#pragma once
+
+#include <QLabel>
+
+namespace spectro {
+
+// Shows each line of its text cut at the end with an ellipsis when the line is wider than the
+// label's place, and then offers the whole text as its tool tip. text() stays the whole text, and
+// copying a selection copies from the whole text.
+class FittedLabel : public QLabel {
+    Q_OBJECT
+public:
+    FittedLabel(const QString& text, QWidget* parent);
+
+    // True when the layout gave the label less width than its text needs.
+    bool is_cut() const;
+    // The lines as painted while nothing is selected, joined by line feeds.
+    QString shown_text() const;
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+};
+
+} // namespace spectro

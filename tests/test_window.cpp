@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QStyle>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -202,6 +203,55 @@ private Q_SLOTS:
         QCOMPARE(app->ui.abs_lbl->text(), QStringLiteral("0.5964"));
         app->show_reading(ingest_reading(app->state, 3.75));
         QCOMPARE(app->ui.abs_lbl->text(), QStringLiteral("-0.5964"));
+    }
+
+    // Dark text on the white frames and white text on the blue bar, also under a dark desktop
+    // scheme: asked for before the window is built, and switched to while it runs.
+    void light_look_whatever_the_colour_scheme()
+    {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        QStyleHints* hints = QGuiApplication::styleHints();
+        const auto check = [](const Widgets& ui) {
+            const auto dark = [](const QColor& c) { return c.lightness() < 80; };
+            const auto light = [](const QColor& c) { return c.lightness() > 200; };
+            QVERIFY(light(ui.left->palette().color(QPalette::Window)));
+            for (QWidget* w :
+                 QList<QWidget*>{ui.vol_lbl, ui.abs_lbl, ui.blank_lbl, ui.eq_lbl, ui.unk_lbl})
+                QVERIFY2(dark(w->palette().color(QPalette::WindowText)),
+                         qPrintable(w->objectName()));
+            for (QWidget* w : QList<QWidget*>{ui.entry, ui.tree, ui.port}) {
+                QVERIFY2(light(w->palette().color(QPalette::Base)), qPrintable(w->objectName()));
+                QVERIFY2(dark(w->palette().color(QPalette::Text)), qPrintable(w->objectName()));
+            }
+            for (QPushButton* b : {ui.connect_btn, ui.blank_btn, ui.std_btn, ui.measure_btn})
+                QVERIFY(dark(b->palette().color(QPalette::ButtonText)));
+            QLabel* bar_label = nullptr;
+            for (QLabel* l : ui.top->findChildren<QLabel*>())
+                if (l->text() == QLatin1String("COM Port"))
+                    bar_label = l;
+            QVERIFY(bar_label);
+            QCOMPARE(bar_label->palette().color(QPalette::WindowText), QColor(Qt::white));
+        };
+        hints->setColorScheme(Qt::ColorScheme::Dark);
+        const bool honoured = hints->colorScheme() == Qt::ColorScheme::Dark;
+        {
+            App fresh;
+            fresh.ui.root->show();
+            check(fresh.ui);
+        }
+        hints->setColorScheme(Qt::ColorScheme::Light);
+        check(app->ui);
+        hints->setColorScheme(Qt::ColorScheme::Dark);
+        QTest::qWait(20);
+        check(app->ui);
+        hints->unsetColorScheme();
+        if (QTest::currentTestFailed())
+            return;
+        if (!honoured)
+            QSKIP("this platform does not switch to a requested colour scheme");
+#else
+        QSKIP("a colour scheme can be requested from Qt 6.8 on");
+#endif
     }
 
     void icon_falls_back_to_built_in_copy_data()

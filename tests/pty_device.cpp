@@ -5,7 +5,13 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#if defined(__APPLE__)
+#include <util.h> // openpty
+#elif defined(__FreeBSD__)
+#include <libutil.h>
+#else
 #include <pty.h>
+#endif
 #include <termios.h>
 #include <unistd.h>
 

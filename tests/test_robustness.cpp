@@ -23,6 +23,7 @@ using namespace spectro;
 
 namespace {
 
+// Resident memory, from /proc (Linux only); -1 without it.
 qint64 resident_bytes()
 {
     QFile f(QStringLiteral("/proc/self/statm"));
@@ -92,9 +93,10 @@ private Q_SLOTS:
         flood.join();
         const qint64 growth = resident_bytes() - before;
         QCOMPARE(voltage(), QStringLiteral("1.0000 V"));
-#ifndef __SANITIZE_ADDRESS__
+#if defined(Q_OS_LINUX) && !defined(__SANITIZE_ADDRESS__)
         // AddressSanitizer holds freed memory back in quarantine, so only the normal build can
-        // tell from resident memory.
+        // tell from resident memory; only Linux shows it in /proc.
+        QVERIFY(before > 0);
         QVERIFY2(growth < 8 * 1024 * 1024, qPrintable(QString::number(growth)));
 #else
         Q_UNUSED(growth);

@@ -8,7 +8,13 @@
 #include <sim_irq.h>
 
 #include <fcntl.h>
+#if defined(__APPLE__)
+#include <util.h> // openpty
+#elif defined(__FreeBSD__)
+#include <libutil.h>
+#else
 #include <pty.h>
+#endif
 #include <termios.h>
 #include <unistd.h>
 

@@ -22,6 +22,8 @@ void connect(App& app)
         }
 
         QString error;
+        if (app.opening_port)
+            app.opening_port(reader->port_name());
         if (!reader->open(error)) {
             if (same_port) {
                 // Carry on as before: keep reading that port as soon as it can be opened.

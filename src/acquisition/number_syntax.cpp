@@ -1,7 +1,8 @@
 #include "acquisition/number_syntax.h"
 
+#include <QByteArrayView>
+
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -157,7 +158,7 @@ std::optional<double> parse_number(std::string_view text)
     if (equals_ignoring_case(rest, "nan"))
         return sign(std::numeric_limits<double>::quiet_NaN());
 
-    std::string digits; // the number without sign and underscores, as from_chars reads it
+    std::string digits; // the number without sign and underscores: digits, point, exponent
     digits.reserve(s.size());
 
     const std::size_t int_end = digit_part(s, i, digits);
@@ -199,13 +200,14 @@ std::optional<double> parse_number(std::string_view text)
     if (i != s.size())
         return std::nullopt;
 
-    double value = 0.0;
-    const char* first = digits.data();
-    const char* last = first + digits.size();
-    const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
-    if (ec == std::errc::result_out_of_range) {
-        // Beyond the range of a double: decide between overflow and underflow from the decimal
-        // position of the leading non-zero digit.
+    // Qt's conversion is correctly rounded and ignores the C locale; std::from_chars would do
+    // too, but some standard libraries have it for integers only. Only a result beyond the
+    // range of a double fails here, since the syntax has been checked.
+    bool ok = false;
+    const double value = QByteArrayView(digits).toDouble(&ok);
+    if (!ok) {
+        // Decide between overflow and underflow from the decimal position of the leading
+        // non-zero digit (what Qt returns then differs between its versions).
         long long leading = 0;
         std::size_t k = 0;
         while (k < int_digits && digits[k] == '0')
@@ -222,8 +224,6 @@ std::optional<double> parse_number(std::string_view text)
         const bool overflow = leading + exponent > 0;
         return sign(overflow ? std::numeric_limits<double>::infinity() : 0.0);
     }
-    if (ec != std::errc{} || ptr != last)
-        return std::nullopt;
     return sign(value);
 }
 

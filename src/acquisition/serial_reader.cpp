@@ -206,15 +206,14 @@ bool SerialReader::running() const
 
 QString port_identity(const QString& port_name)
 {
-    QString path = port_name;
-#ifndef Q_OS_WIN
-    if (!path.startsWith(QLatin1Char('/')))
-        path = QStringLiteral("/dev/") + path;
-    const QFileInfo info(path);
-    if (info.exists())
-        return info.canonicalFilePath();
-#endif
-    return path;
+    QString identity = port_identity(port_name, this_platform);
+    if (this_platform != Platform::Windows) {
+        // A link and the device it points to are one port.
+        const QFileInfo info(identity);
+        if (info.exists())
+            identity = port_identity(info.canonicalFilePath(), this_platform);
+    }
+    return identity;
 }
 
 } // namespace spectro

@@ -2,6 +2,8 @@
 // reader's own thread and touched by nothing else; numbers leave the thread through the sink.
 #pragma once
 
+#include "acquisition/port_name.h"
+
 #include <QString>
 
 #include <chrono>
@@ -55,7 +57,7 @@ private:
     std::unique_ptr<QThread> thread_;
 };
 
-// The file a port name refers to, for telling whether two names mean the same port.
+// port_identity() on this system, with symbolic links followed to the device they name.
 QString port_identity(const QString& port_name);
 
 } // namespace spectro

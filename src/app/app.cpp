@@ -2,6 +2,7 @@
 
 #include "app/fitted_label.h"
 #include "app/number_text.h"
+#include "app/port_selector.h"
 #include "app/task_queue.h"
 #include "calibration/plot.h"
 
@@ -217,12 +218,8 @@ void App::build_window()
     port_label->setPalette(white_text);
     top_row->addWidget(port_label);
 
-    ui.port = new QComboBox(ui.top);
+    ui.port = new PortSelector(ui.top);
     ui.port->setObjectName(QStringLiteral("port"));
-    ui.port->setEditable(true);
-    ui.port->setInsertPolicy(QComboBox::NoInsert);
-    for (int i = 1; i <= 20; ++i)
-        ui.port->addItem(QStringLiteral("COM%1").arg(i));
     ui.port->setMinimumContentsLength(8);
     ui.port->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ui.port->setCurrentText(QStringLiteral("COM3"));

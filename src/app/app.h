@@ -62,6 +62,8 @@ public:
     std::unique_ptr<Plot> plot;
     // The reader of the connected port, if any. GUI thread only.
     std::unique_ptr<SerialReader> ser;
+    // When set, told the port name of each reader Connect creates, just before it opens it.
+    std::function<void(const QString&)> opening_port;
     // Where post_to_ui() queues its tasks; a child of the main window.
     TaskQueue* ui_queue = nullptr;
 

@@ -1,5 +1,7 @@
 #include "app/number_text.h"
 
+#include "acquisition/number_syntax.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -109,9 +111,8 @@ double round_to_decimals(double v, int decimals)
         return v;
     FixedBuffer buf;
     const std::string_view text = write_fixed(buf, v, std::clamp(decimals, 0, max_decimals));
-    double rounded = 0.0;
-    std::from_chars(text.data(), text.data() + text.size(), rounded);
-    return rounded;
+    // The text of a finite double, rounded: it reads back as a finite double.
+    return parse_number(text).value_or(v);
 }
 
 } // namespace spectro

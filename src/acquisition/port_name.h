@@ -1,0 +1,26 @@
+// How each system names its serial ports, for telling whether two names mean the same port.
+#pragma once
+
+#include <QString>
+
+namespace spectro {
+
+enum class Platform { Windows, MacOS, Linux };
+
+// The system this program was built for; other Unix systems name their ports as Linux does.
+constexpr Platform this_platform =
+#if defined(Q_OS_WIN)
+    Platform::Windows;
+#elif defined(Q_OS_MACOS)
+    Platform::MacOS;
+#else
+    Platform::Linux;
+#endif
+
+// One spelling for every name of a port on `platform`, from the name alone (no file is looked at):
+// on Windows the name without the "\\.\" prefix, in upper case (COM5, com5 and \\.\COM5); on macOS
+// and Linux the path, under /dev/ when the name is relative, and on macOS the call-out device
+// /dev/cu.X for its dial-in twin /dev/tty.X.
+QString port_identity(const QString& port_name, Platform platform);
+
+} // namespace spectro

@@ -1,0 +1,31 @@
+// The port selector: the names COM1 to COM20, then the serial ports the system reports, asked
+// anew each time the list opens. The text in the box is used exactly as typed.
+#pragma once
+
+#include <QComboBox>
+#include <QStringList>
+
+#include <functional>
+
+namespace spectro {
+
+class PortSelector : public QComboBox {
+public:
+    static constexpr int com_entries = 20;
+
+    explicit PortSelector(QWidget* parent = nullptr);
+
+    // Where the list takes the system's ports from; serial_ports_of_the_system() unless replaced.
+    std::function<QStringList()> system_ports;
+
+    void showPopup() override;
+
+private:
+    void offer_system_ports(const QStringList& ports);
+};
+
+// The serial ports the system reports, as they are typed to open them: "COM7" on Windows, the
+// device path ("/dev/ttyACM0", "/dev/cu.usbmodem1101") elsewhere.
+QStringList serial_ports_of_the_system();
+
+} // namespace spectro

@@ -32,6 +32,10 @@ endfunction()
 
 target_compile_definitions(spectrophotometer PRIVATE SPECTRO_DESKTOP_ID="${SPECTRO_APP_ID}")
 
+# We install no libraries of our own: no run path into the installation (Debian's policy, too).
+if(LINUX)
+    set_target_properties(spectrophotometer PROPERTIES INSTALL_RPATH "")
+endif()
 install(TARGETS spectrophotometer
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
     BUNDLE DESTINATION .)

@@ -6,6 +6,8 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    // Lets the desktop shell tie the window to the installed menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(SPECTRO_DESKTOP_ID));
     spectro::App app;
     app.ui.root->show();
     return QApplication::exec();

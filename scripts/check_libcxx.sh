@@ -13,7 +13,7 @@ need_packages cmake ninja-build clang libc++-dev libc++abi-dev qt6-base-dev qt6-
     qt6-serialport-dev
 
 core_tests=(test_number_syntax test_number_text test_port_name test_photometry test_line_framer
-    test_fit_line)
+    test_fit_line test_axis_ticks)
 
 mkdir -p "$build_dir"
 CC=clang CXX=clang++ cmake -S "$root_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \

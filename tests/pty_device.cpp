@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -81,4 +82,16 @@ void PtyDevice::replug()
 {
     unplug();
     open_pty();
+}
+
+bool PtyDevice::hangup()
+{
+    const int fd = ::open(path_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool hung_up = ::ioctl(fd, TIOCVHANGUP) == 0;
+    ::close(fd);
+    if (hung_up && !link_.isEmpty())
+        QFile::remove(link_);
+    return hung_up;
 }

@@ -46,10 +46,17 @@ void configure(QSerialPort& port, const QString& name)
     port.setFlowControl(QSerialPort::NoFlowControl);
 }
 
+// Opens the port and asserts DTR. A failure to assert it (a pseudo-terminal has no modem lines)
+// is no failure to open.
 bool open_port(QSerialPort& port, const QString& name)
 {
     configure(port, name);
-    return port.open(QIODevice::ReadOnly);
+    if (!port.open(QIODevice::ReadOnly))
+        return false;
+    // Boards with a native USB port send nothing until the terminal is ready.
+    if (!port.setDataTerminalReady(true))
+        port.clearError();
+    return true;
 }
 
 PortError port_error(QSerialPort::SerialPortError error)

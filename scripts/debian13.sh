@@ -2,6 +2,7 @@
 # Builds the program and runs every test (./test.sh) inside a Debian 13 (trixie, Qt 6.8) root made
 # with debootstrap. Needs root. The root is kept in $DEBIAN13_ROOT (default
 # /var/tmp/spectro-debian13) and reused by later runs; the build goes to build-debian13/.
+# With arguments, runs them in the source tree inside the root instead of ./test.sh.
 set -euo pipefail
 
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -63,8 +64,9 @@ mount_at /dev --bind /dev
 mount_at /dev/pts --bind /dev/pts
 mount_at "$inside" --bind "$root_dir"
 
-echo "== the tests on Debian 13"
+[ $# -gt 0 ] || set -- ./test.sh
+echo "== on Debian 13: $*"
 chroot "$target" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    BUILD_DIR="$inside/build-debian13" \
-    bash -c "cd $inside && ./test.sh"
+    BUILD_DIR="$inside/build-debian13" QT_QPA_PLATFORM=offscreen \
+    bash -c 'cd "$0" && exec "$@"' "$inside" "$@"

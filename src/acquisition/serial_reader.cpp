@@ -117,6 +117,7 @@ void read_loop(QSerialPort& port, const QString& name, SerialReader::Control& co
             // Unplugged or hung up: drop the partial line, close, and pause before the next
             // attempt so that a vanished device costs no processor time.
             port.close();
+            port.clearError();
             if (!control.pause(SerialReader::retry_pause))
                 return;
             break;

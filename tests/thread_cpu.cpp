@@ -17,7 +17,8 @@ std::optional<double> thread_cpu_seconds(const QString& name)
 {
     const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
     std::optional<double> seconds;
-    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
         if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name.toUtf8())
             continue;

@@ -4,17 +4,13 @@
 #include "app_fixture.h"
 #include "bench_support.h"
 #include "pty_device.h"
+#include "thread_cpu.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <ctime>
-#include <unistd.h>
 
 namespace {
 
@@ -33,24 +29,7 @@ struct CpuTimes {
 
 CpuTimes cpu_seconds()
 {
-    CpuTimes t;
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    t.process = static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs)) {
-        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "serial reader")
-            continue;
-        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // The fields after the command's closing parenthesis: utime and stime are 12th and 13th.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        t.reader += (f.value(11).toDouble() + f.value(12).toDouble()) / tick;
-    }
-    return t;
+    return {process_cpu_seconds(), thread_cpu_seconds(QStringLiteral("serial reader")).value_or(0)};
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #else
 #include <pty.h>
 #endif
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -87,4 +88,20 @@ void PtyDevice::replug()
 {
     unplug();
     open_pty();
+}
+
+bool PtyDevice::hangup()
+{
+    const int fd = ::open(path_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+#ifdef TIOCVHANGUP
+    const bool hung_up = ::ioctl(fd, TIOCVHANGUP) == 0;
+#else
+    const bool hung_up = false; // Linux only
+#endif
+    ::close(fd);
+    if (hung_up && !link_.isEmpty())
+        QFile::remove(link_);
+    return hung_up;
 }

@@ -24,6 +24,10 @@ public:
     void unplug();
     // A new board under the same link.
     void replug();
+    // The line hangs up, as when a board with a native USB port is pulled out: every file open on
+    // the terminal reads end of file from then on, and the link goes. Needs CAP_SYS_ADMIN; false
+    // when not permitted.
+    bool hangup();
 
 private:
     void open_pty();

@@ -1,6 +1,7 @@
 #include "app_fixture.h"
 #include "message_catcher.h"
 #include "pty_device.h"
+#include "thread_cpu.h"
 
 #include "app/app.h"
 #include "app/task_queue.h"
@@ -13,22 +14,10 @@
 #include <QTimer>
 
 #include <atomic>
-#include <ctime>
 #include <memory>
 #include <thread>
 
 using namespace spectro;
-
-namespace {
-
-double process_cpu_seconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-} // namespace
 
 class TestSerial : public QObject, public WindowSession {
     Q_OBJECT
@@ -234,6 +223,35 @@ private Q_SLOTS:
 
         dev.replug();
         // Lines sent before the reader has reopened the port are flushed; keep sending.
+        QTimer sender;
+        QObject::connect(&sender, &QTimer::timeout, &sender, [&dev] { dev.write("2.0\n"); });
+        sender.start(50);
+        QTRY_COMPARE_WITH_TIMEOUT(voltage(), QStringLiteral("2.0000 V"), 5000);
+    }
+
+    void hang_up_then_return_resumes()
+    {
+        QTemporaryDir dir;
+        PtyDevice dev(dir.filePath(QStringLiteral("ttyACM")));
+        QVERIFY(connect_ok(dev.port_name()));
+        dev.write("1.0\n");
+        QTRY_COMPARE(voltage(), QStringLiteral("1.0000 V"));
+
+        const QString reader = QStringLiteral("serial reader");
+        const std::optional<double> cpu_before = thread_cpu_seconds(reader);
+        QVERIFY(cpu_before);
+        if (!dev.hangup())
+            QSKIP("Hanging a terminal up (TIOCVHANGUP) needs Linux and CAP_SYS_ADMIN: run as root");
+        QElapsedTimer wall;
+        wall.start();
+        QTest::qWait(1500);
+        const double cpu_share = (thread_cpu_seconds(reader).value_or(0) - *cpu_before) /
+                                 (static_cast<double>(wall.elapsed()) / 1000.0);
+        QCOMPARE(voltage(), QStringLiteral("1.0000 V"));
+        // A reader that takes the hung-up line for a quiet one waits again at once, for ever.
+        QVERIFY2(cpu_share < 0.05, qPrintable(QString::number(cpu_share)));
+
+        dev.replug();
         QTimer sender;
         QObject::connect(&sender, &QTimer::timeout, &sender, [&dev] { dev.write("2.0\n"); });
         sender.start(50);

@@ -2,6 +2,7 @@
 
 #include "acquisition/line_framer.h"
 #include "acquisition/number_syntax.h"
+#include "acquisition/read_outcome.h"
 
 #include <QFileInfo>
 #include <QSerialPort>
@@ -45,6 +46,31 @@ void configure(QSerialPort& port, const QString& name)
     port.setFlowControl(QSerialPort::NoFlowControl);
 }
 
+// Opens the port and asserts DTR. A failure to assert it (a pseudo-terminal has no modem lines)
+// is no failure to open.
+bool open_port(QSerialPort& port, const QString& name)
+{
+    configure(port, name);
+    if (!port.open(QIODevice::ReadOnly))
+        return false;
+    // Boards with a native USB port send nothing until the terminal is ready.
+    if (!port.setDataTerminalReady(true))
+        port.clearError();
+    return true;
+}
+
+PortError port_error(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::NoError:
+        return PortError::none;
+    case QSerialPort::TimeoutError:
+        return PortError::timeout;
+    default:
+        return PortError::other;
+    }
+}
+
 void read_loop(QSerialPort& port, const QString& name, SerialReader::Control& control,
                const SerialReader::Sink& sink)
 {
@@ -58,8 +84,7 @@ void read_loop(QSerialPort& port, const QString& name, SerialReader::Control& co
     while (!control.stop.load()) {
         if (!port.isOpen()) {
             // The device is gone: try again at a calm pace until it is back or we are stopped.
-            configure(port, name);
-            if (!port.open(QIODevice::ReadOnly)) {
+            if (!open_port(port, name)) {
                 if (!control.pause(SerialReader::retry_pause))
                     break;
                 continue;
@@ -73,24 +98,30 @@ void read_loop(QSerialPort& port, const QString& name, SerialReader::Control& co
                 std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
             wait = std::clamp(left, 0ms, wait);
         }
-        if (port.waitForReadyRead(static_cast<int>(wait.count()))) {
-            const QByteArray chunk = port.readAll();
+        const auto started = Clock::now();
+        const bool ready = port.waitForReadyRead(static_cast<int>(wait.count()));
+        const auto took = Clock::now() - started;
+        const QByteArray chunk = ready ? port.readAll() : QByteArray();
+        const ReadOutcome outcome =
+            read_outcome({ready, port_error(port.error()), chunk.size(), wait, took});
+        port.clearError();
+        switch (outcome) {
+        case ReadOutcome::data:
             framer.feed(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())),
                         Clock::now(), emit_line);
-            continue;
-        }
-        const QSerialPort::SerialPortError error = port.error();
-        if (error == QSerialPort::TimeoutError || error == QSerialPort::NoError) {
-            port.clearError();
-            framer.expire(Clock::now(), emit_line);
-            continue;
-        }
-        // A read that fails for good (device unplugged): drop the partial line, close, and
-        // pause before the next attempt so that a vanished device costs no processor time.
-        port.close();
-        port.clearError();
-        if (!control.pause(SerialReader::retry_pause))
             break;
+        case ReadOutcome::quiet:
+            framer.expire(Clock::now(), emit_line);
+            break;
+        case ReadOutcome::gone:
+            // Unplugged or hung up: drop the partial line, close, and pause before the next
+            // attempt so that a vanished device costs no processor time.
+            port.close();
+            port.clearError();
+            if (!control.pause(SerialReader::retry_pause))
+                return;
+            break;
+        }
     }
 }
 
@@ -99,8 +130,7 @@ void thread_main(const std::shared_ptr<SerialReader::Control>& control, const QS
 {
     QSerialPort port;
     if (!retrying) {
-        configure(port, name);
-        const bool opened = port.open(QIODevice::ReadOnly);
+        const bool opened = open_port(port, name);
         {
             std::lock_guard lock(control->m);
             control->open_reported = true;

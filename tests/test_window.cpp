@@ -206,11 +206,11 @@ private Q_SLOTS:
     }
 
     // Dark text on the white frames and white text on the blue bar, also under a dark desktop
-    // scheme: asked for before the window is built, and switched to while it runs.
+    // scheme. A dark scheme reaches the program as a dark application palette (Fusion follows it
+    // from Qt 6.5 on); from Qt 6.8 the scheme itself can be asked for, where the platform
+    // switches on request.
     void light_look_whatever_the_colour_scheme()
     {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-        QStyleHints* hints = QGuiApplication::styleHints();
         const auto check = [](const Widgets& ui) {
             const auto dark = [](const QColor& c) { return c.lightness() < 80; };
             const auto light = [](const QColor& c) { return c.lightness() > 200; };
@@ -223,8 +223,10 @@ private Q_SLOTS:
                 QVERIFY2(light(w->palette().color(QPalette::Base)), qPrintable(w->objectName()));
                 QVERIFY2(dark(w->palette().color(QPalette::Text)), qPrintable(w->objectName()));
             }
-            for (QPushButton* b : {ui.connect_btn, ui.blank_btn, ui.std_btn, ui.measure_btn})
+            for (QPushButton* b : {ui.connect_btn, ui.blank_btn, ui.std_btn, ui.measure_btn}) {
+                QVERIFY(light(b->palette().color(QPalette::Button)));
                 QVERIFY(dark(b->palette().color(QPalette::ButtonText)));
+            }
             QLabel* bar_label = nullptr;
             for (QLabel* l : ui.top->findChildren<QLabel*>())
                 if (l->text() == QLatin1String("COM Port"))
@@ -232,6 +234,26 @@ private Q_SLOTS:
             QVERIFY(bar_label);
             QCOMPARE(bar_label->palette().color(QPalette::WindowText), QColor(Qt::white));
         };
+
+        // The palette of a dark desktop, as the application gets it before the window is built.
+        const QPalette before = QApplication::palette();
+        QPalette dark_desktop(QColor(0x3c, 0x3c, 0x3c), QColor(0x2d, 0x2d, 0x2d));
+        dark_desktop.setColor(QPalette::WindowText, Qt::white);
+        dark_desktop.setColor(QPalette::Text, Qt::white);
+        dark_desktop.setColor(QPalette::ButtonText, Qt::white);
+        dark_desktop.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+        QApplication::setPalette(dark_desktop);
+        {
+            App fresh;
+            fresh.ui.root->show();
+            check(fresh.ui);
+        }
+        QApplication::setPalette(before);
+        if (QTest::currentTestFailed())
+            return;
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        QStyleHints* hints = QGuiApplication::styleHints();
         hints->setColorScheme(Qt::ColorScheme::Dark);
         const bool honoured = hints->colorScheme() == Qt::ColorScheme::Dark;
         {
@@ -240,17 +262,16 @@ private Q_SLOTS:
             check(fresh.ui);
         }
         hints->setColorScheme(Qt::ColorScheme::Light);
-        check(app->ui);
+        QTest::qWait(20);
         hints->setColorScheme(Qt::ColorScheme::Dark);
         QTest::qWait(20);
-        check(app->ui);
+        check(app->ui); // switched while the window runs
         hints->unsetColorScheme();
         if (QTest::currentTestFailed())
             return;
         if (!honoured)
-            QSKIP("this platform does not switch to a requested colour scheme");
-#else
-        QSKIP("a colour scheme can be requested from Qt 6.8 on");
+            QSKIP("this platform does not switch to a requested colour scheme; the dark palette "
+                  "was checked");
 #endif
     }
 

@@ -181,7 +181,14 @@ App::~App()
 
 void App::build_window()
 {
-    // The main window: icon, title, size, background, style.
+    // The style and its colours first, so that every palette below derives from them. Set
+    // explicitly, so that a dark desktop scheme (which Fusion follows from Qt 6.5 on) leaves the
+    // dark text on the white frames as it is.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+    QApplication::setPalette(light_palette());
+
+    // The main window: icon, title, size, background.
     root_ = std::make_unique<QWidget>();
     QWidget* root = root_.get();
     ui.root = root;
@@ -196,11 +203,6 @@ void App::build_window()
     pal.setColor(QPalette::Window, window_blue);
     root->setPalette(pal);
     root->setAutoFillBackground(true);
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
-    // Set explicitly, so that a dark desktop scheme (which Fusion follows from Qt 6.5 on) leaves
-    // the dark text on the white frames as it is.
-    QApplication::setPalette(light_palette());
 
     auto* outer = new QVBoxLayout(root);
     outer->setContentsMargins(0, 0, 0, 0);

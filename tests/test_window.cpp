@@ -270,8 +270,8 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         if (!honoured)
-            QSKIP("this platform does not switch to a requested colour scheme; the dark palette "
-                  "was checked");
+            qInfo("This platform does not switch to a requested colour scheme: only the dark "
+                  "desktop palette was in force.");
 #endif
     }
 

@@ -251,6 +251,32 @@ private Q_SLOTS:
         QCOMPARE(plot().box->pos(), expected_corner());
     }
 
+    // The slope of standards at 1e-150 has over 150 digits: the box keeps inside the plot, its
+    // long line cut at the end, and offers the whole text as its tool tip.
+    void text_box_stays_inside_the_plot()
+    {
+        for (const auto& [c, a] : Standards{{"1e-150", 0.1}, {"2e-150", 0.2}, {"3e-150", 0.3}})
+            QCOMPARE(add(c, a), QString());
+        const QString full = plot().box_full_text;
+        QVERIFY(full.startsWith(QStringLiteral("A=")) && full.size() > 150);
+        QCOMPARE(app->ui.eq_lbl->text(), QStringLiteral("Equation:\n") + full);
+        QTRY_VERIFY(plot().box->sceneBoundingRect().right() <= plot().chart->plotArea().right());
+        const QStringList shown = plot().box_text->text().split(QLatin1Char('\n'));
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown[0].endsWith(QChar(0x2026)));
+        QVERIFY(full.startsWith(shown[0].chopped(1)));
+        QCOMPARE(shown[1], QStringLiteral("R\u00B2=1.00000"));
+        QCOMPARE(plot().box->toolTip(), full);
+
+        // An ordinary line fits whole and needs no tool tip.
+        cleanup();
+        init();
+        for (const auto& [c, a] : Standards{{"1", 0.1}, {"2", 0.2}, {"3", 0.3}})
+            QCOMPARE(add(c, a), QString());
+        QCOMPARE(plot().box_text->text(), plot().box_full_text);
+        QCOMPARE(plot().box->toolTip(), QString());
+    }
+
     void any_order_gives_the_same_line_and_texts()
     {
         const Standards standards{{"0.5", 0.061}, {"1", 0.118}, {"2", 0.262}, {"4", 0.497}};

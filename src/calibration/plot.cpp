@@ -169,11 +169,7 @@ void Plot::show_calibration(const QList<QPointF>& standards, const QList<QPointF
     x_axis->setTitleText(QStringLiteral("Concentration"));
     y_axis->setTitleText(QStringLiteral("Absorbance"));
 
-    box_text->setText(text);
-    const QRectF text_rect = box_text->boundingRect();
-    constexpr double pad = 4.0;
-    box_text->setPos(pad, pad);
-    box->setRect(0, 0, text_rect.width() + 2 * pad, text_rect.height() + 2 * pad);
+    box_full_text = text;
     box->setVisible(true);
     place_box();
 }
@@ -181,6 +177,23 @@ void Plot::show_calibration(const QList<QPointF>& standards, const QList<QPointF
 void Plot::place_box()
 {
     const QRectF area = chart->plotArea();
+    // A line wider than the plot (the slope of a unit slip can have hundreds of digits) is cut at
+    // its end; the box then offers the whole text as its tool tip.
+    constexpr double pad = 4.0;
+    const double room = std::max(0.96 * area.width() - 2 * pad, 0.0);
+    const QFontMetricsF metrics(box_text->font());
+    QStringList lines = box_full_text.split(QLatin1Char('\n'));
+    bool cut = false;
+    for (QString& line : lines) {
+        const QString shown = metrics.elidedText(line, Qt::ElideRight, room);
+        cut = cut || shown != line;
+        line = shown;
+    }
+    box_text->setText(lines.join(QLatin1Char('\n')));
+    box->setToolTip(cut ? box_full_text : QString());
+    const QRectF text_rect = box_text->boundingRect();
+    box_text->setPos(pad, pad);
+    box->setRect(0, 0, text_rect.width() + 2 * pad, text_rect.height() + 2 * pad);
     box->setPos(area.left() + 0.02 * area.width(), area.top() + 0.02 * area.height());
 }
 

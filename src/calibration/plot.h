@@ -32,6 +32,7 @@ struct Plot {
     QLineSeries* line = nullptr;
     QGraphicsRectItem* box = nullptr; // the equation box in the plot
     QGraphicsSimpleTextItem* box_text = nullptr;
+    QString box_full_text; // box_text shows it, each line cut to the plot's width if need be
     // The ticks in force. The series hold their points in these axes' units.
     AxisTicks x_ticks;
     AxisTicks y_ticks;
@@ -41,7 +42,8 @@ struct Plot {
     // Calibration state: standards, fitted line (both in data units), axis titles and the box.
     void show_calibration(const QList<QPointF>& standards, const QList<QPointF>& fitted,
                           const QString& box_text);
-    // Keeps the box's top-left corner at 2 % from the left and 2 % from the top of the plot area.
+    // Keeps the box's top-left corner at 2 % from the left and 2 % from the top of the plot area,
+    // and its lines within the plot area's width.
     void place_box();
 };
 

@@ -6,12 +6,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include <clocale>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 // True when the C library writes numbers with a decimal comma, as the tests' locale asks.
 inline bool c_library_uses_decimal_comma()
@@ -82,5 +84,21 @@ struct WindowSession {
     {
         catcher.reset();
         app.reset();
+    }
+
+    // Makes `a` the latest absorbance, as a reading would.
+    void set_absorbance(double a)
+    {
+        std::lock_guard guard(app->state.lock);
+        app->state.current_absorbance = a;
+    }
+
+    // Adds a standard through the entry and the button; returns the message shown, if any.
+    QString add(const QString& typed, double absorbance)
+    {
+        set_absorbance(absorbance);
+        app->ui.entry->setText(typed);
+        app->ui.std_btn->click();
+        return catcher->messages.isEmpty() ? QString() : catcher->messages.takeFirst().text;
     }
 };

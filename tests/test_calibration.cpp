@@ -72,21 +72,6 @@ QStringList shown_labels(QChart* chart, Qt::Orientation orientation)
 class TestCalibration : public QObject, public WindowSession {
     Q_OBJECT
 
-    void set_absorbance(double a)
-    {
-        std::lock_guard guard(app->state.lock);
-        app->state.current_absorbance = a;
-    }
-
-    // Adds a standard through the entry and the button; returns the message shown, if any.
-    QString add(const QString& typed, double absorbance)
-    {
-        set_absorbance(absorbance);
-        app->ui.entry->setText(typed);
-        app->ui.std_btn->click();
-        return catcher->messages.isEmpty() ? QString() : catcher->messages.takeFirst().text;
-    }
-
     QString measure()
     {
         app->ui.measure_btn->click();

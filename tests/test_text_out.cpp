@@ -34,19 +34,6 @@ const QString widest_number = format_fixed(-DBL_MAX, 4);
 class TestTextOut : public QObject, public WindowSession {
     Q_OBJECT
 
-    void set_absorbance(double a)
-    {
-        std::lock_guard guard(app->state.lock);
-        app->state.current_absorbance = a;
-    }
-
-    void add(const QString& typed, double absorbance)
-    {
-        set_absorbance(absorbance);
-        app->ui.entry->setText(typed);
-        app->ui.std_btn->click();
-    }
-
     // Lets the layouts follow the new texts, as the event loop does between two readings.
     static void settle()
     {
@@ -122,14 +109,14 @@ private Q_SLOTS:
             app->show_reading(ingest_reading(app->state, value));
             break;
         case Source::unknown:
-            add(QStringLiteral("0"), 0.0);
-            add(QStringLiteral("1"), 1.0);
+            QCOMPARE(add(QStringLiteral("0"), 0.0), QString());
+            QCOMPARE(add(QStringLiteral("1"), 1.0), QString());
             set_absorbance(value);
             ui.measure_btn->click();
             break;
         case Source::equation:
             for (int i = 0; i < 3; ++i)
-                add(QString::number(i * value), i);
+                QCOMPARE(add(QString::number(i * value), i), QString());
             break;
         case Source::blank:
             shown->setText(QStringLiteral("Blank: ") + format_fixed(value, 4) +
@@ -195,7 +182,7 @@ private Q_SLOTS:
         QFETCH(double, absorbance);
         QFETCH(QString, conc_cell);
         QFETCH(QString, abs_cell);
-        add(typed, absorbance);
+        QCOMPARE(add(typed, absorbance), QString());
         QVERIFY(catcher->messages.isEmpty());
         QTreeWidget* tree = app->ui.tree;
         QCOMPARE(tree->topLevelItemCount(), 1);
@@ -233,10 +220,10 @@ private Q_SLOTS:
     {
         QFETCH(QList<int>, clicks);
         QFETCH(QString, copied);
-        add(QStringLiteral("0.3333333333333333"), 0.1);
-        add(QStringLiteral("-2.2250738585072014e-308"), -DBL_MAX);
-        add(QStringLiteral("1e16"), 0.0);
-        add(QStringLiteral("2"), 0.60205999);
+        QCOMPARE(add(QStringLiteral("0.3333333333333333"), 0.1), QString());
+        QCOMPARE(add(QStringLiteral("-2.2250738585072014e-308"), -DBL_MAX), QString());
+        QCOMPARE(add(QStringLiteral("1e16"), 0.0), QString());
+        QCOMPARE(add(QStringLiteral("2"), 0.60205999), QString());
         QTreeWidget* tree = app->ui.tree;
         QCOMPARE(tree->topLevelItemCount(), 4);
         QCOMPARE(tree->selectionMode(), QAbstractItemView::ExtendedSelection);
@@ -251,9 +238,9 @@ private Q_SLOTS:
 
     void results_can_be_selected_and_copied()
     {
-        add(QStringLiteral("1"), 0.2);
-        add(QStringLiteral("2"), 0.4);
-        add(QStringLiteral("4"), 0.8);
+        QCOMPARE(add(QStringLiteral("1"), 0.2), QString());
+        QCOMPARE(add(QStringLiteral("2"), 0.4), QString());
+        QCOMPARE(add(QStringLiteral("4"), 0.8), QString());
         set_absorbance(0.3);
         app->ui.measure_btn->click();
         QVERIFY(catcher->messages.isEmpty());
@@ -270,9 +257,9 @@ private Q_SLOTS:
 
     void plot_is_copied_as_an_image()
     {
-        add(QStringLiteral("1"), 0.2);
-        add(QStringLiteral("2"), 0.4);
-        add(QStringLiteral("4"), 0.8);
+        QCOMPARE(add(QStringLiteral("1"), 0.2), QString());
+        QCOMPARE(add(QStringLiteral("2"), 0.4), QString());
+        QCOMPARE(add(QStringLiteral("4"), 0.8), QString());
         QChartView* canvas = app->ui.canvas;
         QTest::mouseClick(canvas->viewport(), Qt::LeftButton, Qt::NoModifier,
                           canvas->viewport()->rect().center());

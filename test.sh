@@ -5,9 +5,17 @@ EXTRA_PACKAGES=(locales)
 source "$(dirname "$0")/scripts/setup.sh"
 
 # The readouts are tested under a decimal-comma locale.
+# Listed in /etc/locale.gen as well, so that a later locale-gen (run whenever apt updates the
+# locales package) keeps it.
 if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
     echo "Generating the de_DE.UTF-8 locale"
-    as_root localedef -i de_DE -f UTF-8 de_DE.UTF-8
+    if [ -f /etc/locale.gen ] && command -v locale-gen >/dev/null; then
+        grep -qx 'de_DE.UTF-8 UTF-8' /etc/locale.gen ||
+            echo 'de_DE.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
+        as_root locale-gen
+    else
+        as_root localedef -i de_DE -f UTF-8 de_DE.UTF-8
+    fi
 fi
 
 configure_and_build

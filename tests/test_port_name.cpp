@@ -57,6 +57,9 @@ private Q_SLOTS:
                                          << "/dev/ttyusb0";
         QTest::newRow("linux tty. is no twin") << on_linux << "/dev/tty.x"
                                                << "/dev/tty.x";
+        for (Platform p : {on_windows, on_macos, on_linux})
+            QTest::addRow("empty names no port, %d", int(p)) << p << ""
+                                                             << "";
         QTest::newRow("linux COM5") << on_linux << "COM5"
                                     << "/dev/COM5";
         QTest::newRow("linux com5") << on_linux << "com5"

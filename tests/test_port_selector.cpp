@@ -83,7 +83,10 @@ private Q_SLOTS:
         QTest::keyClicks(edit, typed);
         QCOMPARE(port->currentText(), typed);
         QCOMPARE(edit->selectedText(), QString()); // nothing completed after the cursor
+        // Return connects to the port as typed, and adds nothing to the list.
         QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(catcher->take_one().title, QStringLiteral("Connection error"));
+        QCOMPARE(opened, QStringList{typed});
         QCOMPARE(port->currentText(), typed);
 
         app->ui.entry->setFocus(); // editing ends when the box loses focus
@@ -92,7 +95,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(app->ui.connect_btn, Qt::LeftButton);
         QCOMPARE(catcher->take_one().title, QStringLiteral("Connection error"));
-        QCOMPARE(opened, QStringList{typed});
+        QCOMPARE(opened, (QStringList{typed, typed}));
         QCOMPARE(port->currentText(), typed);
         QCOMPARE(port->count(), 20);
         QVERIFY(!app->ser);

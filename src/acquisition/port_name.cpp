@@ -4,6 +4,8 @@ namespace spectro {
 
 QString port_identity(const QString& port_name, Platform platform)
 {
+    if (port_name.isEmpty())
+        return {}; // names no port
     if (platform == Platform::Windows) {
         const QLatin1String device_prefix("\\\\.\\");
         QString name = port_name;

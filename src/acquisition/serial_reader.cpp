@@ -38,7 +38,10 @@ namespace {
 
 void configure(QSerialPort& port, const QString& name)
 {
-    port.setPortName(name);
+    // An empty name stays empty: QSerialPort would make it "/dev/", a directory, and report a
+    // failed ioctl instead of the missing port.
+    if (!name.isEmpty())
+        port.setPortName(name);
     port.setBaudRate(QSerialPort::Baud9600);
     port.setDataBits(QSerialPort::Data8);
     port.setParity(QSerialPort::NoParity);
@@ -237,7 +240,7 @@ bool SerialReader::running() const
 QString port_identity(const QString& port_name)
 {
     QString identity = port_identity(port_name, this_platform);
-    if (this_platform != Platform::Windows) {
+    if (this_platform != Platform::Windows && !identity.isEmpty()) {
         // A link and the device it points to are one port.
         const QFileInfo info(identity);
         if (info.exists())

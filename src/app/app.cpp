@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "app/accessibility.h"
 #include "app/fitted_label.h"
 #include "app/number_text.h"
 #include "app/port_selector.h"
@@ -16,10 +17,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace spectro {
 
@@ -27,6 +31,7 @@ namespace {
 
 const QColor window_blue(0x17, 0x32, 0x4d);
 constexpr int table_rows = 10;
+constexpr QSizeF start_size(1000, 650);
 constexpr int table_column_width = 120;
 
 // "Segoe UI" where it exists, the system's sans-serif otherwise, at the same size and weight.
@@ -57,7 +62,8 @@ QPalette light_palette()
     set(QPalette::AlternateBase, QColor(0xf7, 0xf7, 0xf7));
     set(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xdc));
     set(QPalette::ToolTipText, Qt::black);
-    set(QPalette::PlaceholderText, QColor(0x8f, 0x8f, 0x8f));
+    // Dark enough for 4.5:1 against the white entry.
+    set(QPalette::PlaceholderText, QColor(0x76, 0x76, 0x76));
     set(QPalette::Text, Qt::black, greyed);
     set(QPalette::Button, grey);
     set(QPalette::ButtonText, Qt::black, greyed);
@@ -104,11 +110,14 @@ QLabel* label(QWidget* parent, const char* name, const QString& text)
     return l;
 }
 
-// A label of the left column: its text may grow without bound, the column may not.
-QLabel* readout(QWidget* parent, const char* name, const QString& text)
+// A label of the left column: its text may grow without bound, the column may not. Its
+// accessible name says what it shows; its text is the value.
+FittedLabel* readout(QWidget* parent, const char* name, const QString& accessible_name,
+                     const QString& text)
 {
     auto* l = new FittedLabel(text, parent);
     l->setObjectName(QLatin1String(name));
+    l->setAccessibleName(accessible_name);
     return l;
 }
 
@@ -141,6 +150,52 @@ private:
                 text += row->text(0) + QLatin1Char('\t') + row->text(1) + QLatin1Char('\n');
         }
         return text;
+    }
+};
+
+// A frame in the highlight colour drawn over a widget while it has the focus, for widgets whose
+// style shows no focus of its own (labels, the table, the plot).
+class FocusRing : public QWidget {
+public:
+    explicit FocusRing(QWidget* target)
+        : QWidget(target)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        auto* target = static_cast<QWidget*>(watched);
+        switch (e->type()) {
+        case QEvent::FocusIn:
+            setGeometry(target->rect());
+            raise();
+            show();
+            break;
+        case QEvent::FocusOut:
+            hide();
+            break;
+        case QEvent::Resize:
+            setGeometry(target->rect());
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QPen pen(palette().color(QPalette::Active, QPalette::Highlight), 2);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
 };
 
@@ -188,6 +243,8 @@ void App::build_window()
         QApplication::setStyle(fusion);
     QApplication::setPalette(light_palette());
 
+    install_accessibility();
+
     // The main window: icon, title, size, background.
     root_ = std::make_unique<QWidget>();
     QWidget* root = root_.get();
@@ -198,7 +255,6 @@ void App::build_window()
     root->setWindowIcon(ui.icon);
     QApplication::setWindowIcon(ui.icon);
     root->setWindowTitle(window_title);
-    root->resize(1000, 650);
     QPalette pal = root->palette();
     pal.setColor(QPalette::Window, window_blue);
     root->setPalette(pal);
@@ -220,8 +276,11 @@ void App::build_window()
     port_label->setPalette(white_text);
     top_row->addWidget(port_label);
 
-    ui.port = new PortSelector(ui.top);
+    auto* port_selector = new PortSelector(ui.top);
+    ui.port = port_selector;
     ui.port->setObjectName(QStringLiteral("port"));
+    ui.port->setAccessibleName(port_label->text());
+    port_label->setBuddy(ui.port);
     ui.port->setMinimumContentsLength(8);
     ui.port->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ui.port->setCurrentText(QStringLiteral("COM3"));
@@ -244,21 +303,26 @@ void App::build_window()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    ui.vol_lbl = readout(ui.left, "vol_lbl", QStringLiteral("0.0000 V"));
+    ui.vol_lbl = readout(ui.left, "vol_lbl", QStringLiteral("Voltage"), QStringLiteral("0.0000 V"));
     ui.vol_lbl->setFont(ui_font(22, true));
     stack(column, ui.vol_lbl, 10);
-    ui.abs_lbl = readout(ui.left, "abs_lbl", QStringLiteral("0.0000"));
+    ui.abs_lbl =
+        readout(ui.left, "abs_lbl", QStringLiteral("Absorbance"), QStringLiteral("0.0000"));
     ui.abs_lbl->setFont(ui_font(22, true));
     stack(column, ui.abs_lbl, 10);
-    ui.blank_lbl = readout(ui.left, "blank_lbl", QStringLiteral("Blank: Not Set"));
+    ui.blank_lbl =
+        readout(ui.left, "blank_lbl", QStringLiteral("Blank"), QStringLiteral("Blank: Not Set"));
     stack(column, ui.blank_lbl, 0);
 
     ui.entry = new QLineEdit(ui.left);
     ui.entry->setObjectName(QStringLiteral("entry"));
+    ui.entry->setAccessibleName(QStringLiteral("Concentration"));
+    ui.entry->setPlaceholderText(QStringLiteral("Concentration"));
     stack(column, ui.entry, 5);
 
     ui.tree = new StandardsTable(ui.left);
     ui.tree->setObjectName(QStringLiteral("tree"));
+    ui.tree->setAccessibleName(QStringLiteral("Standards"));
     ui.tree->setColumnCount(2);
     ui.tree->setHeaderLabels({QStringLiteral("Conc"), QStringLiteral("Abs")});
     ui.tree->setRootIsDecorated(false);
@@ -283,14 +347,18 @@ void App::build_window()
     }
     stack(column, ui.tree, 0);
 
-    ui.eq_lbl = readout(ui.left, "eq_lbl", QStringLiteral("Equation: -"));
+    ui.eq_lbl =
+        readout(ui.left, "eq_lbl", QStringLiteral("Equation"), QStringLiteral("Equation: -"));
     ui.eq_lbl->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     stack(column, ui.eq_lbl, 8);
-    ui.unk_lbl = readout(ui.left, "unk_lbl", QStringLiteral("Unknown: -"));
+    ui.unk_lbl =
+        readout(ui.left, "unk_lbl", QStringLiteral("Unknown"), QStringLiteral("Unknown: -"));
     ui.unk_lbl->setFont(ui_font(12, true));
     stack(column, ui.unk_lbl, 0);
-    for (QLabel* result : {ui.eq_lbl, ui.unk_lbl})
+    for (QLabel* result : {ui.eq_lbl, ui.unk_lbl}) {
         result->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        result->setFocusPolicy(Qt::StrongFocus); // reached by Tab too, not only by a click
+    }
 
     // The plot fills the right frame.
     auto* plot_box = new QVBoxLayout(ui.right);
@@ -298,6 +366,7 @@ void App::build_window()
     plot = build_plot(ui.right);
     ui.canvas = plot->view;
     ui.canvas->setObjectName(QStringLiteral("canvas"));
+    ui.canvas->setAccessibleName(QStringLiteral("Calibration plot"));
     plot_box->addWidget(ui.canvas);
 
     // The buttons come last: Connect after the port selector, the commands under the unknown.
@@ -325,7 +394,27 @@ void App::build_window()
     // As wide as its widest child with the start-up texts (the table), and no wider ever after:
     // longer texts are cut by their labels.
     ui.left->setFixedWidth(ui.left->sizeHint().width());
+    // 1000 x 650, or with a large system font as much larger, in proportion, as the controls
+    // need to stand whole.
+    const QSize need = root->minimumSizeHint();
+    const double scale =
+        std::max({1.0, need.width() / start_size.width(), need.height() / start_size.height()});
+    root->resize((start_size * scale).toSize().expandedTo(need));
 
+    // Tab follows the order in which the window reads: the port and Connect, then the column from
+    // the entry down, then the plot.
+    const QList<QWidget*> tab_order{ui.port,        ui.connect_btn, ui.entry,     ui.tree,
+                                    ui.eq_lbl,      ui.unk_lbl,     ui.blank_btn, ui.std_btn,
+                                    ui.measure_btn, ui.canvas};
+    for (qsizetype i = 1; i < tab_order.size(); ++i)
+        QWidget::setTabOrder(tab_order[i - 1], tab_order[i]);
+    for (QWidget* w : {static_cast<QWidget*>(ui.tree), static_cast<QWidget*>(ui.eq_lbl),
+                       static_cast<QWidget*>(ui.unk_lbl), static_cast<QWidget*>(ui.canvas)})
+        new FocusRing(w);
+
+    // Return does what the field is for: Connect in the port box, Add Standard in the entry.
+    port_selector->return_pressed = [this] { connect(*this); };
+    QObject::connect(ui.entry, &QLineEdit::returnPressed, root, [this] { add_std(*this); });
     QObject::connect(ui.connect_btn, &QPushButton::clicked, root, [this] { connect(*this); });
     QObject::connect(ui.blank_btn, &QPushButton::clicked, root, [this] { set_blank(*this); });
     QObject::connect(ui.std_btn, &QPushButton::clicked, root, [this] { add_std(*this); });
@@ -335,8 +424,8 @@ void App::build_window()
 
 void App::show_reading(Reading r)
 {
-    ui.vol_lbl->setText(format_fixed(r.voltage, 4) + QStringLiteral(" V"));
-    ui.abs_lbl->setText(format_fixed(r.absorbance, 4));
+    ui.vol_lbl->set_text(format_fixed(r.voltage, 4) + QStringLiteral(" V"));
+    ui.abs_lbl->set_text(format_fixed(r.absorbance, 4));
 }
 
 SerialReader::Sink App::reading_sink()

@@ -4,6 +4,7 @@
 #include "acquisition/ingest.h"
 #include "acquisition/serial_reader.h"
 #include "app/app_state.h"
+#include "app/fitted_label.h"
 
 #include <QIcon>
 #include <QString>
@@ -31,13 +32,13 @@ struct Widgets {
     QFrame* left = nullptr;
     QFrame* right = nullptr;
     QComboBox* port = nullptr;
-    QLabel* vol_lbl = nullptr;
-    QLabel* abs_lbl = nullptr;
-    QLabel* blank_lbl = nullptr;
+    FittedLabel* vol_lbl = nullptr;
+    FittedLabel* abs_lbl = nullptr;
+    FittedLabel* blank_lbl = nullptr;
     QLineEdit* entry = nullptr;
     QTreeWidget* tree = nullptr;
-    QLabel* eq_lbl = nullptr;
-    QLabel* unk_lbl = nullptr;
+    FittedLabel* eq_lbl = nullptr;
+    FittedLabel* unk_lbl = nullptr;
     QChartView* canvas = nullptr;
     QPushButton* connect_btn = nullptr;
     QPushButton* blank_btn = nullptr;

@@ -1,5 +1,6 @@
 #include "app/fitted_label.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
@@ -10,6 +11,18 @@ FittedLabel::FittedLabel(const QString& text, QWidget* parent)
     : QLabel(text, parent)
 {
     setTextFormat(Qt::PlainText);
+}
+
+void FittedLabel::set_text(const QString& text)
+{
+    const QString old = this->text();
+    if (old == text)
+        return;
+    setText(text);
+    if (QAccessible::isActive()) {
+        QAccessibleTextUpdateEvent event(this, 0, old, text);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 bool FittedLabel::is_cut() const

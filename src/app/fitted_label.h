@@ -13,6 +13,10 @@ class FittedLabel : public QLabel {
 public:
     FittedLabel(const QString& text, QWidget* parent);
 
+    // Sets the text and tells assistive tools that it changed (QLabel::setText tells them only
+    // while the label has no accessible name of its own).
+    void set_text(const QString& text);
+
     // True when the layout gave the label less width than its text needs.
     bool is_cut() const;
     // The lines as painted while nothing is selected, joined by line feeds.

@@ -1,5 +1,6 @@
 #include "app/port_selector.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSerialPortInfo>
 
@@ -17,6 +18,16 @@ PortSelector::PortSelector(QWidget* parent)
     setInsertPolicy(QComboBox::NoInsert);
     for (int i = 1; i <= com_entries; ++i)
         addItem(QStringLiteral("COM%1").arg(i));
+}
+
+void PortSelector::keyPressEvent(QKeyEvent* e)
+{
+    // The key reaches the box once whether it was typed into the box or into its line edit.
+    QComboBox::keyPressEvent(e);
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && return_pressed) {
+        e->accept();
+        return_pressed();
+    }
 }
 
 void PortSelector::showPopup()

@@ -10,6 +10,7 @@
 namespace spectro {
 
 class PortSelector : public QComboBox {
+    Q_OBJECT
 public:
     static constexpr int com_entries = 20;
 
@@ -18,7 +19,14 @@ public:
     // Where the list takes the system's ports from; serial_ports_of_the_system() unless replaced.
     std::function<QStringList()> system_ports;
 
+    // Called once for each Return or Enter in the box (after the box has taken the text as
+    // typed), not when it picks an entry from the open list.
+    std::function<void()> return_pressed;
+
     void showPopup() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void offer_system_ports(const QStringList& ports);

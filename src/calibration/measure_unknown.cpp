@@ -24,7 +24,7 @@ void measure_unknown(App& app)
     }
     const double a = latest_absorbance(app.state);
     const double concentration = (a - line->b) / line->m;
-    app.ui.unk_lbl->setText(QStringLiteral("Unknown: ") + format_fixed(concentration, 4));
+    app.ui.unk_lbl->set_text(QStringLiteral("Unknown: ") + format_fixed(concentration, 4));
 }
 
 } // namespace spectro

@@ -1,5 +1,6 @@
 #include "calibration/plot.h"
 
+#include "app/accessibility.h"
 #include "app/app.h"
 #include "app/number_text.h"
 #include "calibration/axis_ticks.h"
@@ -69,6 +70,15 @@ QList<QPointF> in_axis_units(const QList<QPointF>& points, const AxisTicks& x, c
     for (const QPointF& p : points)
         out.append(QPointF(to_axis_units(p.x(), x), to_axis_units(p.y(), y)));
     return out;
+}
+
+// What a screen reader reads of the plot; assistive tools are told when it changes.
+void describe_plot(QWidget* canvas, const QString& description)
+{
+    if (canvas->accessibleDescription() == description)
+        return;
+    canvas->setAccessibleDescription(description);
+    announce_description(canvas);
 }
 
 } // namespace
@@ -202,6 +212,7 @@ bool redraw(App& app)
     const AppState& s = app.state;
     if (s.concs.size() < 3) {
         app.plot->show_request();
+        describe_plot(app.ui.canvas, plot_description(s.concs, s.absvals));
         return true;
     }
     const auto line = fit_line(s.concs, s.absvals);
@@ -221,7 +232,8 @@ bool redraw(App& app)
     const QString equation = equation_text(*line);
     const QString r2_line = r2_text(r2);
     app.plot->show_calibration(standards, fitted, equation + QLatin1Char('\n') + r2_line);
-    app.ui.eq_lbl->setText(QStringLiteral("Equation:\n") + equation + QLatin1Char('\n') + r2_line);
+    app.ui.eq_lbl->set_text(QStringLiteral("Equation:\n") + equation + QLatin1Char('\n') + r2_line);
+    describe_plot(app.ui.canvas, plot_description(s.concs, s.absvals));
     return true;
 }
 

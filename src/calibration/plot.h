@@ -2,6 +2,7 @@
 #pragma once
 
 #include "calibration/axis_ticks.h"
+#include "calibration/plot_description.h"
 
 #include <QList>
 #include <QPointF>
@@ -20,7 +21,6 @@ class QWidget;
 
 namespace spectro {
 
-inline const QString request_title = QStringLiteral("Add at least three standards");
 inline constexpr int line_points = 300;
 
 struct Plot {

@@ -13,8 +13,8 @@ void set_blank(App& app)
         app.show_error(QStringLiteral("Error"), QStringLiteral("Invalid blank voltage"));
         return;
     }
-    app.ui.blank_lbl->setText(QStringLiteral("Blank: ") + format_fixed(*v, 4) +
-                              QStringLiteral(" V"));
+    app.ui.blank_lbl->set_text(QStringLiteral("Blank: ") + format_fixed(*v, 4) +
+                               QStringLiteral(" V"));
 }
 
 } // namespace spectro

@@ -1,0 +1,115 @@
+#include "calibration/plot_description.h"
+
+#include <QTest>
+
+#include <cfloat>
+#include <limits>
+#include <vector>
+
+using namespace spectro;
+
+namespace {
+
+const QString tail =
+    QStringLiteral(" more than twice the residual standard deviation off the line.");
+
+} // namespace
+
+class TestPlotDescription : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void describes_what_the_plot_shows_data()
+    {
+        QTest::addColumn<std::vector<double>>("x");
+        QTest::addColumn<std::vector<double>>("y");
+        QTest::addColumn<QString>("description");
+        using V = std::vector<double>;
+        const QString request = QStringLiteral("Add at least three standards");
+        QTest::newRow("none") << V{} << V{} << request;
+        QTest::newRow("two") << V{1, 2} << V{0.2, 0.4} << request;
+        QTest::newRow("three on a line")
+            << V{1, 2, 4} << V{0.25, 0.5, 1.0}
+            << QStringLiteral("3 standards. Concentration from 1.0 to 4.0, absorbance from 0.25 to "
+                              "1.0. A=0.250000C+0.000000, R\u00B2=1.00000. No standard lies") +
+                   tail;
+        // Entered out of order, negative values, a negative intercept; the absorbances as the
+        // table rounds them.
+        QTest::newRow("order, signs and rounding")
+            << V{0.5, -1, 2} << V{0.00035, -0.3, 0.41}
+            << QStringLiteral(
+                   "3 standards. Concentration from -1.0 to 2.0, absorbance from -0.3 to "
+                   "0.41. A=0.236667C+-0.081550, R\u00B2=0.99216. No standard lies") +
+                   tail;
+        // Nine standards on A = 0.1 C and one a whole unit above it.
+        V x{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, y;
+        for (double c : x)
+            y.push_back(0.1 * c);
+        V one_off = y;
+        one_off[4] += 1.0;
+        QTest::newRow("one off the line")
+            << x << one_off
+            << QStringLiteral(
+                   "10 standards. Concentration from 1.0 to 10.0, absorbance from 0.1 to "
+                   "1.5. A=0.093939C+0.133333, R\u00B2=0.44802. Standard 5 "
+                   "(concentration 5.0, absorbance 1.5) lies") +
+                   tail;
+        // Forty standards, seven of them far off in alternating directions: the list stops at
+        // five and counts the rest.
+        V many_x, many_y;
+        for (int i = 0; i < 40; ++i) {
+            many_x.push_back(i);
+            many_y.push_back(i % 6 == 0 ? (i % 12 == 0 ? 50.0 : -50.0) : 0.0);
+        }
+        QTest::newRow("many off the line")
+            << many_x << many_y
+            << QStringLiteral("40 standards. Concentration from 0.0 to 39.0, absorbance from -50.0 "
+                              "to 50.0. A=-0.014071C+1.524390, R\u00B2=0.00006. Standards 1 "
+                              "(concentration 0.0, absorbance 50.0), 7 (concentration 6.0, "
+                              "absorbance -50.0), 13 (concentration 12.0, absorbance 50.0), 19 "
+                              "(concentration 18.0, absorbance -50.0), 25 (concentration 24.0, "
+                              "absorbance 50.0) and 2 more lie") +
+                   tail;
+        QTest::newRow("equal concentrations: no line")
+            << V{2, 2, 2} << V{0.1, 0.2, 0.3} << QString();
+        QTest::newRow("equal absorbances")
+            << V{1, 2, 3} << V{0.5, 0.5, 0.5}
+            << QStringLiteral("3 standards. Concentration from 1.0 to 3.0, absorbance from 0.5 to "
+                              "0.5. A=0.000000C+0.500000, R\u00B2=1.00000. No standard lies") +
+                   tail;
+    }
+    void describes_what_the_plot_shows()
+    {
+        QFETCH(std::vector<double>, x);
+        QFETCH(std::vector<double>, y);
+        QFETCH(QString, description);
+        QCOMPARE(plot_description(x, y), description);
+    }
+
+    // Any finite standards give a finite description or none, never a crash or "nan".
+    void whole_range_of_a_double_data()
+    {
+        QTest::addColumn<std::vector<double>>("x");
+        QTest::addColumn<std::vector<double>>("y");
+        using V = std::vector<double>;
+        const double tiny = std::numeric_limits<double>::denorm_min();
+        QTest::newRow("subnormal") << V{tiny, 2 * tiny, 3 * tiny} << V{tiny, 3 * tiny, 2 * tiny};
+        QTest::newRow("huge") << V{1e300, 2e300, 3e300} << V{1e300, -1e300, 1e299};
+        QTest::newRow("whole range") << V{-DBL_MAX, 0, DBL_MAX} << V{DBL_MAX, -DBL_MAX, DBL_MAX};
+        QTest::newRow("tiny absorbances") << V{1, 2, 3, 4} << V{1e-300, 3e-300, 2e-300, 5e-300};
+        QTest::newRow("huge absorbances, tiny concentrations")
+            << V{1e-300, 2e-300, 3e-300, 4e-300} << V{1e300, -1e300, 1e300, 0};
+    }
+    void whole_range_of_a_double()
+    {
+        QFETCH(std::vector<double>, x);
+        QFETCH(std::vector<double>, y);
+        const QString d = plot_description(x, y);
+        QVERIFY2(!d.contains(QLatin1String("nan")), qPrintable(d));
+        QVERIFY2(d.isEmpty() || d.startsWith(QStringLiteral("%1 standards.").arg(x.size())),
+                 qPrintable(d));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlotDescription)
+#include "test_plot_description.moc"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test.
 set -euo pipefail
-EXTRA_PACKAGES=(locales)
+# locales: the decimal-comma locale; the rest: the accessibility check (Xvfb, an AT-SPI client,
+# key presses, a D-Bus session of its own).
+EXTRA_PACKAGES=(locales xvfb xauth at-spi2-core python3-pyatspi xdotool dbus)
 source "$(dirname "$0")/scripts/setup.sh"
 
 # The readouts are tested under a decimal-comma locale.

@@ -24,6 +24,11 @@ public:
 
     FittedLabel* label() const { return static_cast<FittedLabel*>(widget()); }
 
+    // A label has no parts of its own (its focus frame is drawing only).
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name && label()->accessibleName().isEmpty())
@@ -145,6 +150,11 @@ QAccessibleInterface* factory(const QString& class_name, QObject* object)
         return new PortAccessible(static_cast<PortSelector*>(object));
     if (class_name == QLatin1String("spectro::FittedLabel"))
         return new LabelAccessible(static_cast<FittedLabel*>(object));
+    // The main window is a window to assistive tools, as a main window or a dialog is, not a
+    // nameless filler.
+    if (class_name == QLatin1String("QWidget") && object->objectName() == QLatin1String("root") &&
+        static_cast<QWidget*>(object)->isWindow())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     if (class_name == QLatin1String("QChartView"))
         return new PlotAccessible(static_cast<QWidget*>(object));
     return nullptr;

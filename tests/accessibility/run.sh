@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs check_window.py in a D-Bus session of its own, as a screen reader would meet the program.
+# Exits with 77 (a skip, with the reason) when a tool it needs is missing; ./test.sh installs them.
+#   run.sh PROGRAM VIRTUAL_INSTRUMENT
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+
+missing=()
+for tool in Xvfb xdotool dbus-run-session; do
+    command -v "$tool" >/dev/null || missing+=("$tool")
+done
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || missing+=("python3-pyatspi")
+[ -x /usr/libexec/at-spi-bus-launcher ] || missing+=("at-spi2-core")
+if [ "${#missing[@]}" -gt 0 ]; then
+    echo "SKIP: the accessibility check needs ${missing[*]} (Debian: xvfb xdotool dbus" \
+        "python3-pyatspi at-spi2-core)"
+    exit 77
+fi
+
+# The program and the session start from a clean slate: no platform or bus of the caller's.
+unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
+exec dbus-run-session -- /usr/bin/python3 "$here/check_window.py" "$@"

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the project and runs every benchmark; they print figures and never fail on a time.
 #   ./bench.sh            offscreen (no display needed)
-#   ./bench.sh --xvfb     also start-up in a real X11 window under Xvfb (installs xvfb)
+#   ./bench.sh --xvfb     also start-up and latency in a real X11 window under Xvfb, the latency
+#                         also with a screen reader stand-in listening to every change (installs
+#                         xvfb, dbus, at-spi2-core, python3-pyatspi)
 set -euo pipefail
 xvfb=0
 [ "${1:-}" = "--xvfb" ] && xvfb=1
-if [ "$xvfb" = 1 ]; then EXTRA_PACKAGES=(xvfb xauth); fi
+if [ "$xvfb" = 1 ]; then EXTRA_PACKAGES=(xvfb xauth dbus at-spi2-core python3-pyatspi); fi
 source "$(dirname "$0")/scripts/setup.sh"
 configure_and_build
 
@@ -18,5 +20,21 @@ if [ "$xvfb" = 1 ]; then
 fi
 ./bench/bench_ingest 1000000 2>/dev/null
 ./bench/bench_latency 1200 2>/dev/null
+if [ "$xvfb" = 1 ]; then
+    on_x11=(xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb)
+    "${on_x11[@]}" ./bench/bench_latency 1200 2>/dev/null
+    # With a screen reader listening, every change of a readout crosses D-Bus to it.
+    echo "with a screen reader stand-in listening (AT-SPI):"
+    dbus-run-session -- bash -c '
+        out="$(mktemp)"
+        /usr/bin/python3 "$0/bench/screen_reader.py" >"$out" &
+        reader=$!
+        until grep -q listening "$out"; do sleep 0.1; done
+        "${@:1}" ./bench/bench_latency 1200 2>/dev/null
+        kill "$reader"
+        wait "$reader"
+        grep -v listening "$out"
+        rm -f "$out"' "$root_dir" "${on_x11[@]}" 2>/dev/null
+fi
 ./bench/bench_redraw 30 2>/dev/null
 ./bench/bench_unplugged 10 2>/dev/null

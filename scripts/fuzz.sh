@@ -9,7 +9,7 @@ set -euo pipefail
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${FUZZ_BUILD_DIR:-$root_dir/build-fuzz}"
 seconds="${1:-${FUZZ_SECONDS:-60}}"
-targets=(parse_number line_framer axis_ticks)
+targets=(parse_number line_framer axis_ticks fit_stats)
 
 if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
     echo "usage: $0 [seconds per target]" >&2

@@ -10,7 +10,12 @@
 
 using namespace spectro;
 
-using Values = std::vector<double>;
+// A class of its own rather than std::vector, which Qt's metatype would register as a sequence
+// with std::function converters: Debian's Qt cannot link those against libc++.
+struct Values : std::vector<double> {
+    using std::vector<double>::vector;
+};
+Q_DECLARE_METATYPE(Values)
 
 namespace {
 

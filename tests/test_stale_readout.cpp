@@ -4,10 +4,16 @@
 
 #include <limits>
 #include <optional>
+#include <vector>
 
 using namespace spectro;
 
-using Times = QList<qint64>;
+// A class of its own rather than a container, which Qt's metatype would register as a sequence
+// with std::function converters: Debian's Qt cannot link those against libc++.
+struct Times : std::vector<qint64> {
+    using std::vector<qint64>::vector;
+};
+Q_DECLARE_METATYPE(Times)
 
 namespace {
 constexpr qint64 lowest = std::numeric_limits<qint64>::min();

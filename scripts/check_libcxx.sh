@@ -10,10 +10,10 @@ root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${LIBCXX_BUILD_DIR:-$root_dir/build-libcxx}"
 source "$root_dir/scripts/packages.sh"
 need_packages cmake ninja-build clang libc++-dev libc++abi-dev qt6-base-dev qt6-charts-dev \
-    qt6-serialport-dev
+    qt6-serialport-dev libboost-math-dev
 
 core_tests=(test_number_syntax test_number_text test_port_name test_photometry test_line_framer
-    test_fit_line test_axis_ticks)
+    test_fit_line test_fit_stats test_stale_readout test_axis_ticks)
 
 mkdir -p "$build_dir"
 CC=clang CXX=clang++ cmake -S "$root_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -9,7 +9,7 @@ set -euo pipefail
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${FUZZ_BUILD_DIR:-$root_dir/build-fuzz}"
 seconds="${1:-${FUZZ_SECONDS:-60}}"
-targets=(parse_number line_framer axis_ticks)
+targets=(parse_number line_framer axis_ticks fit_stats)
 
 if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
     echo "usage: $0 [seconds per target]" >&2
@@ -18,7 +18,8 @@ fi
 
 source "$root_dir/scripts/packages.sh"
 
-need_packages cmake ninja-build clang qt6-base-dev qt6-charts-dev qt6-serialport-dev
+need_packages cmake ninja-build clang qt6-base-dev qt6-charts-dev qt6-serialport-dev \
+    libboost-math-dev
 # libFuzzer's runtime comes with the compiler-rt package of the installed clang (Debian 12: 14).
 clang_major="$(clang++ -dumpversion | cut -d. -f1)"
 need_packages "libclang-rt-$clang_major-dev"

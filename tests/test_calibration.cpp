@@ -293,6 +293,45 @@ private Q_SLOTS:
         QCOMPARE(app->ui.unk_lbl->text(), QStringLiteral("Unknown: -"));
     }
 
+    // Concentrations in mol/L give an unknown around 1e-5, in large units a slope around 1e-7:
+    // written in exponent notation, not as zero, in the label and the plot's box alike.
+    void small_results_do_not_read_zero()
+    {
+        for (const auto& [c, a] : Standards{{"1e-5", 0.1}, {"2e-5", 0.2}, {"4e-5", 0.4}})
+            QCOMPARE(add(c, a), QString());
+        set_absorbance(0.29047);
+        QCOMPARE(measure(), QString());
+        QCOMPARE(app->ui.unk_lbl->text(), QStringLiteral("Unknown: 2.9047e-05"));
+        set_absorbance(-0.00049);
+        QCOMPARE(measure(), QString());
+        QCOMPARE(app->ui.unk_lbl->text(), QStringLiteral("Unknown: -4.9000e-08"));
+
+        cleanup();
+        init();
+        for (const auto& [c, a] : Standards{{"1e6", 0.2}, {"2e6", 0.4}, {"3e6", 0.6}})
+            QCOMPARE(add(c, a), QString());
+        const QString equation = QStringLiteral("A=2.000000e-07C+0.000000");
+        QCOMPARE(app->ui.eq_lbl->text(),
+                 "Equation:\n" + equation + QStringLiteral("\nR\u00B2=1.00000"));
+        QCOMPARE(plot().box_text->text(), equation + QStringLiteral("\nR\u00B2=1.00000"));
+    }
+
+    // Standards 5e-324 apart with absorbances 1 apart need a slope beyond the largest double:
+    // the line cannot be fitted, which Add Standard reports and Measure Unknown passes over.
+    void slope_beyond_the_largest_double()
+    {
+        QCOMPARE(add(QStringLiteral("0"), 0.0), QString());
+        QCOMPARE(add(QStringLiteral("5e-324"), 1.0), QString());
+        set_absorbance(0.5);
+        QCOMPARE(measure(), QString());
+        QCOMPARE(app->ui.unk_lbl->text(), QStringLiteral("Unknown: -"));
+        QCOMPARE(add(QStringLiteral("1e-323"), 2.0), QStringLiteral("Invalid concentration"));
+        QCOMPARE(app->ui.tree->topLevelItemCount(), 3);
+        QCOMPARE(app->ui.eq_lbl->text(), QStringLiteral("Equation: -"));
+        QCOMPARE(measure(), QString());
+        QCOMPARE(app->ui.unk_lbl->text(), QStringLiteral("Unknown: -"));
+    }
+
     void failing_fit_reported_and_standard_kept()
     {
         QCOMPARE(add(QStringLiteral("2"), 0.1), QString());

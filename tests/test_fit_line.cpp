@@ -1,3 +1,4 @@
+#include "app/number_text.h"
 #include "calibration/fit_line.h"
 
 #include <QTest>
@@ -190,6 +191,65 @@ private Q_SLOTS:
     {
         QCOMPARE(equation_text({0.5, -0.0123456}), QStringLiteral("A=0.500000C+-0.012346"));
         QCOMPARE(equation_text({-2.0, 1.0}), QStringLiteral("A=-2.000000C+1.000000"));
+    }
+
+    // A slope that counts as nonzero never reads 0.000000; below 1e-12 it counts as zero and keeps
+    // the fixed form, as do the intercept and every other value.
+    void slope_text_data()
+    {
+        constexpr double max = std::numeric_limits<double>::max();
+        QTest::addColumn<double>("m");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ordinary") << 0.25 << "0.250000";
+        QTest::newRow("one digit shows") << 2.5e-6 << "0.000003";
+        QTest::newRow("5e-7, stored below the tie") << 5e-7 << "5.000000e-07";
+        QTest::newRow("next above 5e-7") << std::nextafter(5e-7, 1.0) << "0.000001";
+        QTest::newRow("-5e-7") << -5e-7 << "-5.000000e-07";
+        QTest::newRow("next below -5e-7") << std::nextafter(-5e-7, -1.0) << "-0.000001";
+        QTest::newRow("large units") << 1.7394951e-10 << "1.739495e-10";
+        QTest::newRow("exactly 1e-12") << 1e-12 << "1.000000e-12";
+        QTest::newRow("-1e-12") << -1e-12 << "-1.000000e-12";
+        QTest::newRow("just below 1e-12") << std::nextafter(1e-12, 0.0) << "0.000000";
+        QTest::newRow("just above -1e-12") << std::nextafter(-1e-12, 0.0) << "-0.000000";
+        QTest::newRow("subnormal") << std::numeric_limits<double>::denorm_min() << "0.000000";
+        QTest::newRow("zero") << 0.0 << "0.000000";
+        QTest::newRow("negative zero") << -0.0 << "-0.000000";
+        QTest::newRow("largest") << max << format_fixed(max, 6);
+        QTest::newRow("-largest") << -max << format_fixed(-max, 6);
+    }
+    void slope_text()
+    {
+        QFETCH(double, m);
+        QFETCH(QString, text);
+        QCOMPARE(spectro::slope_text(m), text);
+        // The equation writes the slope so; the intercept keeps 6 decimals whatever its size.
+        QCOMPARE(equation_text({m, 1e-9}), "A=" + text + "C+0.000000");
+    }
+
+    void concentration_text_data()
+    {
+        constexpr double max = std::numeric_limits<double>::max();
+        const double below_tie = std::nextafter(5e-5, 0.0);
+        QTest::addColumn<double>("c");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ordinary") << 1.5 << "1.5000";
+        QTest::newRow("mol/L") << 2.9047e-05 << "2.9047e-05";
+        QTest::newRow("5e-5, stored above the tie") << 5e-5 << "0.0001";
+        QTest::newRow("next below 5e-5") << below_tie << "5.0000e-05";
+        QTest::newRow("-5e-5") << -5e-5 << "-0.0001";
+        QTest::newRow("next above -5e-5") << -below_tie << "-5.0000e-05";
+        QTest::newRow("subnormal") << std::numeric_limits<double>::denorm_min() << "4.9407e-324";
+        QTest::newRow("-smallest normal") << -std::numeric_limits<double>::min() << "-2.2251e-308";
+        QTest::newRow("zero") << 0.0 << "0.0000";
+        QTest::newRow("negative zero") << -0.0 << "-0.0000";
+        QTest::newRow("largest") << max << format_fixed(max, 4);
+        QTest::newRow("-largest") << -max << format_fixed(-max, 4);
+    }
+    void concentration_text()
+    {
+        QFETCH(double, c);
+        QFETCH(QString, text);
+        QCOMPARE(spectro::concentration_text(c), text);
     }
 
     void line_spans_the_standards()

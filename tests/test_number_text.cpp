@@ -105,6 +105,91 @@ private Q_SLOTS:
         QCOMPARE(format_shortest(round_to_decimals(value, 4)), cell);
     }
 
+    void exponent_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("significant");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("five digits") << 2.9047e-05 << 5 << "2.9047e-05";
+        QTest::newRow("rounds from the binary value") << 0.00035 << 1 << "3e-04"; // 3.4999...e-04
+        QTest::newRow("exact tie to even") << 0.03125 << 3 << "3.12e-02";
+        QTest::newRow("carries into the exponent") << 9.99996e-05 << 5 << "1.0000e-04";
+        QTest::newRow("exponent zero") << 1.0 << 5 << "1.0000e+00";
+        QTest::newRow("negative") << -1.739495e-10 << 7 << "-1.739495e-10";
+        QTest::newRow("three-digit exponent") << 1e100 << 3 << "1.00e+100";
+        QTest::newRow("largest") << -std::numeric_limits<double>::max() << 7 << "-1.797693e+308";
+        QTest::newRow("smallest subnormal")
+            << std::numeric_limits<double>::denorm_min() << 5 << "4.9407e-324";
+        QTest::newRow("zero") << 0.0 << 5 << "0.0000e+00";
+        QTest::newRow("negative zero") << -0.0 << 2 << "-0.0e+00";
+        QTest::newRow("inf") << -inf << 5 << "-inf";
+        QTest::newRow("nan") << qnan << 5 << "nan";
+    }
+    void exponent()
+    {
+        QFETCH(double, value);
+        QFETCH(int, significant);
+        QFETCH(QString, text);
+        QCOMPARE(format_exponent(value, significant), text);
+    }
+
+    // Rounded at a decimal place, as an uncertainty asks; between 5 (here) and 17 digits.
+    void exponent_at_place_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("place");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("down to 1e-11") << 2.9047123e-05 << -11 << "2.904712e-05";
+        QTest::newRow("at least five digits") << 2.9047123e-05 << -8 << "2.9047e-05";
+        QTest::newRow("carry adds a digit") << 9.99996e-05 << -9 << "1.00000e-04";
+        QTest::newRow("negative") << -123.456789 << -5 << "-1.2345679e+02";
+        QTest::newRow("large") << 123456.789 << -6 << "1.23456789000e+05";
+        QTest::newRow("at most 17 digits") << 123456.789 << -20 << "1.2345678900000000e+05";
+        QTest::newRow("rounds to zero at the place") << 1e-12 << -7 << "1.0000e-12";
+        QTest::newRow("zero") << 0.0 << -7 << "0.0000e+00";
+        QTest::newRow("subnormal") << 2.5e-320 << -325 << "2.49997e-320"; // 2.4999721...e-320
+        QTest::newRow("largest") << std::numeric_limits<double>::max() << -400
+                                 << "1.7976931348623157e+308";
+        QTest::newRow("below the lowest place")
+            << 2.9047123e-05 << -1000 << "2.9047123000000001e-05";
+    }
+    void exponent_at_place()
+    {
+        QFETCH(double, value);
+        QFETCH(int, place);
+        QFETCH(QString, text);
+        QCOMPARE(format_exponent_at(value, place, 5), text);
+    }
+
+    // Only a nonzero value that would read as zero changes its form.
+    void nonzero_data()
+    {
+        const double below_tie = std::nextafter(0.00005, 0.0); // 0.00005 itself is stored above
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ordinary") << 2.5 << "2.5000";
+        QTest::newRow("one digit shows") << 0.00012 << "0.0001";
+        QTest::newRow("rounds up to 0.0001") << 0.00005 << "0.0001";
+        QTest::newRow("just below, reads zero") << below_tie << "5.0000e-05";
+        QTest::newRow("negative, rounds to -0.0001") << -0.00005 << "-0.0001";
+        QTest::newRow("negative, reads -0.0000") << -below_tie << "-5.0000e-05";
+        QTest::newRow("mol/L") << 2.9047e-05 << "2.9047e-05";
+        QTest::newRow("subnormal") << -std::numeric_limits<double>::denorm_min() << "-4.9407e-324";
+        QTest::newRow("smallest normal") << std::numeric_limits<double>::min() << "2.2251e-308";
+        QTest::newRow("zero") << 0.0 << "0.0000";
+        QTest::newRow("negative zero") << -0.0 << "-0.0000";
+        QTest::newRow("largest") << std::numeric_limits<double>::max()
+                                 << format_fixed(std::numeric_limits<double>::max(), 4);
+        QTest::newRow("inf") << inf << "inf";
+        QTest::newRow("nan") << qnan << "nan";
+    }
+    void nonzero()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(format_nonzero(value, 4, 5), text);
+    }
+
     void decimal_point_under_comma_locale()
     {
         if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
@@ -116,6 +201,8 @@ private Q_SLOTS:
         QCOMPARE(format_fixed(2.5, 4), QStringLiteral("2.5000"));
         QCOMPARE(format_shortest(1234.5), QStringLiteral("1234.5"));
         QCOMPARE(round_to_decimals(0.12345, 4), 0.1235);
+        QCOMPARE(format_exponent(2.9047e-05, 5), QStringLiteral("2.9047e-05"));
+        QCOMPARE(format_exponent_at(2.9047123e-05, -11, 5), QStringLiteral("2.904712e-05"));
         std::setlocale(LC_ALL, "C");
     }
 };

@@ -32,6 +32,20 @@ std::string_view write_fixed(FixedBuffer& buf, double v, int decimals)
     return {buf.data(), static_cast<std::size_t>(end - buf.data())};
 }
 
+// "e-05", "e+00", "e+308": the exponent's sign always, and at least two digits.
+QString exponent_suffix(int exponent)
+{
+    QString out = exponent < 0 ? QStringLiteral("e-") : QStringLiteral("e+");
+    const int magnitude = std::abs(exponent);
+    if (magnitude < 10)
+        out += QLatin1Char('0');
+    out += QString::number(magnitude);
+    return out;
+}
+
+// Enough to tell any two doubles apart; more digits only spell out one double's binary value.
+constexpr int max_significant = 17;
+
 } // namespace
 
 QString format_fixed(double v, int decimals)
@@ -103,6 +117,68 @@ QString format_shortest(double v)
         out += QLatin1Char('0');
     out += QString::number(magnitude);
     return out;
+}
+
+QString format_exponent(double v, int significant)
+{
+    if (!std::isfinite(v))
+        return special_text(v);
+    // "-d." + 39 digits + "e-308"
+    std::array<char, 64> buf;
+    const auto [end, ec] =
+        std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific,
+                      std::clamp(significant, 1, max_decimals) - 1);
+    (void)ec;
+    return QString::fromLatin1(buf.data(), end - buf.data());
+}
+
+QString format_exponent_at(double v, int place, int min_significant)
+{
+    if (!std::isfinite(v))
+        return special_text(v);
+    min_significant = std::clamp(min_significant, 1, max_significant);
+    // Rounded at the place by the fixed-point text, which also carries 9.99996 into 10.0000;
+    // then written again with the point after the first significant digit.
+    std::array<char, 768> buf; // "-", 309 integer digits, ".", up to 400 decimals
+    const auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v,
+                                         std::chars_format::fixed, -std::clamp(place, -400, 0));
+    (void)ec;
+    std::string_view text(buf.data(), static_cast<std::size_t>(end - buf.data()));
+    const bool negative = text.front() == '-';
+    if (negative)
+        text.remove_prefix(1);
+    const std::size_t point = text.find('.');
+    const std::size_t int_len = point == std::string_view::npos ? text.size() : point;
+    std::string digits(text.substr(0, int_len));
+    if (point != std::string_view::npos)
+        digits.append(text.substr(point + 1));
+    const std::size_t first = digits.find_first_not_of('0');
+    const int significant =
+        first == std::string::npos ? 0 : static_cast<int>(digits.size() - first);
+    if (significant < min_significant || significant > max_significant)
+        return format_exponent(v, std::clamp(significant, min_significant, max_significant));
+
+    QString out;
+    if (negative)
+        out += QLatin1Char('-');
+    out += QLatin1Char(digits[first]);
+    if (significant > 1) {
+        out += QLatin1Char('.');
+        out += QLatin1String(digits.data() + first + 1, significant - 1);
+    }
+    out += exponent_suffix(static_cast<int>(int_len) - 1 - static_cast<int>(first));
+    return out;
+}
+
+QString format_nonzero(double v, int decimals, int significant)
+{
+    const QString fixed = format_fixed(v, decimals);
+    if (v == 0.0 || !std::isfinite(v))
+        return fixed;
+    const bool shows_zero = std::none_of(fixed.begin(), fixed.end(), [](QChar c) {
+        return c >= QLatin1Char('1') && c <= QLatin1Char('9');
+    });
+    return shows_zero ? format_exponent(v, significant) : fixed;
 }
 
 double round_to_decimals(double v, int decimals)

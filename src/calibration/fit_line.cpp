@@ -1,6 +1,7 @@
 #include "calibration/fit_line.h"
 
 #include "app/number_text.h"
+#include "calibration/scaled_fit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +65,7 @@ int scale_exponent(const std::vector<double>& v)
 
 } // namespace
 
-std::optional<Line> fit_line(std::span<const double> concs, std::span<const double> absvals)
+std::optional<ScaledFit> scaled_fit(std::span<const double> concs, std::span<const double> absvals)
 {
     if (concs.size() < 2 || concs.size() != absvals.size())
         return std::nullopt;
@@ -75,34 +76,48 @@ std::optional<Line> fit_line(std::span<const double> concs, std::span<const doub
     // ordinary data give the same bits as unscaled, while deviations of values near the ends of
     // the double range neither overflow nor underflow when summed or squared.
     Sorted s = sorted(concs, absvals);
-    const int ex = scale_exponent(s.x);
-    const int ey = scale_exponent(s.y);
+    ScaledFit f;
+    f.ex = scale_exponent(s.x);
+    f.ey = scale_exponent(s.y);
     for (double& x : s.x)
-        x = std::ldexp(x, -ex);
+        x = std::ldexp(x, -f.ex);
     for (double& y : s.y)
-        y = std::ldexp(y, -ey);
+        y = std::ldexp(y, -f.ey);
 
     // Two passes: the means first, then sums of products of deviations from them.
-    const double x_mean = mean(s.x);
-    const double y_mean = mean(s.y);
-    double sxy = 0.0;
-    double sxx = 0.0;
+    f.x_mean = mean(s.x);
+    f.y_mean = mean(s.y);
     for (std::size_t i = 0; i < s.x.size(); ++i) {
-        const double dx = s.x[i] - x_mean;
-        const double dy = s.y[i] - y_mean;
-        sxy += dx * dy;
-        sxx += dx * dx;
+        const double dx = s.x[i] - f.x_mean;
+        const double dy = s.y[i] - f.y_mean;
+        f.sxy += dx * dy;
+        f.sxx += dx * dx;
     }
-    if (sxx == 0.0)
+    if (f.sxx == 0.0)
         return std::nullopt; // all concentrations equal: no unique line
-    const double m_scaled = sxy / sxx;
-    const double b_scaled = y_mean - m_scaled * x_mean;
-    // Back to the data's units: y = m_scaled * 2^(ey - ex) * x + b_scaled * 2^ey.
-    const double m = std::ldexp(m_scaled, ey - ex);
-    const double b = std::ldexp(b_scaled, ey);
+    f.m = f.sxy / f.sxx;
+    f.b = f.y_mean - f.m * f.x_mean;
+    f.x = std::move(s.x);
+    f.y = std::move(s.y);
+    return f;
+}
+
+std::optional<Line> unscaled_line(const ScaledFit& fit)
+{
+    // y = m_scaled * 2^(ey - ex) * x + b_scaled * 2^ey.
+    const double m = std::ldexp(fit.m, fit.ey - fit.ex);
+    const double b = std::ldexp(fit.b, fit.ey);
     if (!std::isfinite(m) || !std::isfinite(b))
         return std::nullopt;
     return Line{m, b};
+}
+
+std::optional<Line> fit_line(std::span<const double> concs, std::span<const double> absvals)
+{
+    const std::optional<ScaledFit> fit = scaled_fit(concs, absvals);
+    if (!fit)
+        return std::nullopt;
+    return unscaled_line(*fit);
 }
 
 double r_squared(std::span<const double> concs, std::span<const double> absvals, Line line)
@@ -154,9 +169,21 @@ std::vector<double> line_xs(std::span<const double> concs, int count)
     return xs;
 }
 
+QString slope_text(double m)
+{
+    if (std::abs(m) < zero_slope)
+        return format_fixed(m, 6);
+    return format_nonzero(m, 6, 7);
+}
+
+QString concentration_text(double c)
+{
+    return format_nonzero(c, 4, 5);
+}
+
 QString equation_text(Line line)
 {
-    return QStringLiteral("A=") + format_fixed(line.m, 6) + QStringLiteral("C+") +
+    return QStringLiteral("A=") + slope_text(line.m) + QStringLiteral("C+") +
            format_fixed(line.b, 6);
 }
 

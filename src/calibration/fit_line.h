@@ -25,7 +25,17 @@ double r_squared(std::span<const double> concs, std::span<const double> absvals,
 // `count` evenly spaced values from the smallest to the largest concentration, both included.
 std::vector<double> line_xs(std::span<const double> concs, int count);
 
-// "A=0.200000C+0.000000"; a negative intercept reads "+-".
+// Below this magnitude a slope counts as zero: no concentration can be read off the line.
+inline constexpr double zero_slope = 1e-12;
+
+// The slope with 6 decimals; one that counts as nonzero but would read 0.000000 is written with
+// 7 significant digits instead (1.739495e-10).
+QString slope_text(double m);
+// A concentration with 4 decimals; a nonzero one that would read 0.0000 is written with 5
+// significant digits instead (2.9047e-05).
+QString concentration_text(double c);
+
+// "A=0.200000C+0.000000", the slope as slope_text() writes it; a negative intercept reads "+-".
 QString equation_text(Line line);
 // "R²=1.00000"
 QString r2_text(double r2);

@@ -1,5 +1,4 @@
 #include "app/app.h"
-#include "app/number_text.h"
 #include "calibration/fit_line.h"
 
 #include <QLabel>
@@ -18,13 +17,13 @@ void measure_unknown(App& app)
     const std::optional<Line> line = fit_line(s.concs, s.absvals);
     if (!line)
         return;
-    if (std::abs(line->m) < 1e-12) {
+    if (std::abs(line->m) < zero_slope) {
         app.show_error(QStringLiteral("Error"), QStringLiteral("Calibration slope is zero"));
         return;
     }
     const double a = latest_absorbance(app.state);
     const double concentration = (a - line->b) / line->m;
-    app.ui.unk_lbl->set_text(QStringLiteral("Unknown: ") + format_fixed(concentration, 4));
+    app.ui.unk_lbl->set_text(QStringLiteral("Unknown: ") + concentration_text(concentration));
 }
 
 } // namespace spectro

@@ -1,0 +1,172 @@
+// Takes standards and a reading from the input's bit patterns and checks the fit's statistics and
+// the unknown's interval: for any finite values, results that are finite or absent, never NaN;
+// the same bits in any order of the standards; x0 exactly as Measure Unknown computes it; an
+// interval around x0, present whenever a second computation in long double finds its bounds well
+// inside the double range; and texts without "nan", "inf" or a decimal comma (the C locale is set
+// to one with a decimal comma where it exists).
+//
+// Input: the reading's 8 bytes, then 16 bytes per standard (concentration, absorbance), at most
+// 64 standards; a short tail is padded with zeros. Inputs with a value that is not finite check
+// only that nothing is fitted or estimated.
+#include "calibration/fit_line.h"
+#include "calibration/fit_stats.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cfloat>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+std::vector<double> xs;
+std::vector<double> ys;
+double reading = 0.0;
+
+void check(bool ok, const char* what)
+{
+    if (ok)
+        return;
+    std::fprintf(stderr, "%s; reading %a, standards:\n", what, reading);
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        std::fprintf(stderr, "  %a %a\n", xs[i], ys[i]);
+    std::abort();
+}
+
+bool same_bits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool readable(const QString& text)
+{
+    if (text.contains(QLatin1String("nan")) || text.contains(QLatin1String("inf")))
+        return false;
+    // A comma only ever separates ("t=4.303, 2 degrees"): one before a digit is a decimal comma.
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == QLatin1Char(',') && text[i + 1].isDigit())
+            return false;
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::size_t count = std::min<std::size_t>(size > 8 ? (size - 8 + 15) / 16 : 0, 64);
+    std::vector<unsigned char> bytes(8 + 16 * count, 0);
+    std::memcpy(bytes.data(), data, std::min(size, bytes.size()));
+    std::memcpy(&reading, bytes.data(), 8);
+    xs.assign(count, 0.0);
+    ys.assign(count, 0.0);
+    bool finite = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::memcpy(&xs[i], bytes.data() + 8 + 16 * i, 8);
+        std::memcpy(&ys[i], bytes.data() + 16 + 16 * i, 8);
+        finite = finite && std::isfinite(xs[i]) && std::isfinite(ys[i]);
+    }
+
+    using namespace spectro;
+    const auto line = fit_line(xs, ys);
+    const auto stats = fit_stats(xs, ys);
+    const auto e = unknown_estimate(xs, ys, reading);
+    if (!finite) {
+        check(!line && !stats && !e, "a result for a standard that is not finite");
+        return 0;
+    }
+    if (!std::isfinite(reading)) {
+        check(!e, "an estimate for a reading that is not finite");
+        return 0;
+    }
+    if (!line) {
+        check(!stats && !e, "a result without a line");
+        return 0;
+    }
+
+    // The same standards backwards give the same bits.
+    const std::vector<double> rx(xs.rbegin(), xs.rend());
+    const std::vector<double> ry(ys.rbegin(), ys.rend());
+    const auto r_stats = fit_stats(rx, ry);
+    const auto r_e = unknown_estimate(rx, ry, reading);
+    check(bool(r_stats) == bool(stats) && bool(r_e) == bool(e), "order changes what is given");
+
+    if (stats) {
+        check(count >= 3 && stats->n == count, "statistics for fewer than three standards");
+        for (double v : {stats->s_m, stats->s_b, stats->s_yx})
+            check(std::isfinite(v) && v >= 0.0, "a statistic not finite or negative");
+        check(same_bits(stats->s_m, r_stats->s_m) && same_bits(stats->s_b, r_stats->s_b) &&
+                  same_bits(stats->s_yx, r_stats->s_yx),
+              "order changes a statistic");
+        check(readable(stats_text(*stats)), "statistics text");
+    }
+    if (!e)
+        return 0;
+
+    check(same_bits(e->x0, (reading - line->b) / line->m), "x0 differs from Measure Unknown's");
+    check(std::isfinite(e->x0), "x0 not finite");
+    check(e->df == count - 2, "degrees of freedom");
+    check(same_bits(e->x0, r_e->x0) && bool(e->interval) == bool(r_e->interval),
+          "order changes the estimate");
+    const QString text = interval_text(*e);
+    check(readable(text), "interval text");
+    if (e->df == 0) {
+        check(!e->interval, "an interval without a degree of freedom");
+        return 0;
+    }
+    if (e->interval) {
+        const Interval95& i = *e->interval;
+        for (double v : {i.lo, i.hi, i.half_width, i.s_x0, i.t})
+            check(std::isfinite(v), "an interval value not finite");
+        check(i.half_width >= 0.0 && i.s_x0 >= 0.0 && i.t > 1.9, "negative width or small t");
+        check(i.lo == e->x0 - i.half_width && i.hi == e->x0 + i.half_width, "bounds");
+        check(i.lo <= e->x0 && e->x0 <= i.hi, "x0 outside its interval");
+        check(same_bits(i.lo, r_e->interval->lo) && same_bits(i.hi, r_e->interval->hi),
+              "order changes the interval");
+        check(text.startsWith(QLatin1String("95 % interval: ")), "interval text");
+    }
+    if (!stats)
+        return 0;
+
+    // A second computation, in long double, from the statistics: s(x0)^2 = (s(y/x)/m)^2 (1 + 1/n)
+    // + ((reading - mean y) s(m) / m^2)^2, since s(m)^2 = s(y/x)^2 / Sxx. A subnormal statistic
+    // or slope carries only a few digits: it bounds the result without estimating it.
+    long double y_sum = 0.0L;
+    for (double y : ys)
+        y_sum += y;
+    const long double n = static_cast<long double>(count);
+    const long double m = std::abs(static_cast<long double>(line->m));
+    const long double root = std::sqrt(1.0L + 1.0L / n);
+    if (e->interval) {
+        const long double tiny = std::numeric_limits<double>::denorm_min();
+        const long double floor = (stats->s_yx - tiny) / (m + tiny) * root;
+        check(e->interval->s_x0 >= floor * (1.0L - 1e-12L) - tiny, // s(x0) may be subnormal too
+              "s(x0) below the scatter of one reading");
+        return 0;
+    }
+    const auto digits_kept = [](double v) { return v == 0.0 || std::abs(v) >= DBL_MIN; };
+    if (!digits_kept(stats->s_yx) || !digits_kept(stats->s_m) || !digits_kept(line->m))
+        return 0;
+    const long double first = static_cast<long double>(stats->s_yx) / m;
+    const long double second =
+        (reading - y_sum / n) * static_cast<long double>(stats->s_m) / (m * m);
+    const long double s_x0 = std::sqrt(first * first * root * root + second * second);
+    const long double reach = std::abs(static_cast<long double>(e->x0)) + 13.0L * s_x0;
+    check(reach >= std::ldexp(static_cast<long double>(DBL_MAX), -20),
+          "no interval although its bounds are far inside the double range");
+    check(text == QLatin1String("No 95 % interval: its bounds lie beyond the largest number"),
+          "text without an interval");
+    return 0;
+}

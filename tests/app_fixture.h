@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -21,6 +23,20 @@ inline bool c_library_uses_decimal_comma()
     char buf[16];
     std::snprintf(buf, sizeof buf, "%.1f", 2.5);
     return QLatin1String(buf) == QLatin1String("2,5");
+}
+
+// WCAG's contrast ratio of two colours: 4.5 or more is readable as normal text.
+inline double contrast_ratio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // Runs the event loop until `done` or the timeout; true when done.

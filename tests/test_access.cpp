@@ -22,20 +22,6 @@ using namespace spectro;
 
 namespace {
 
-// WCAG's contrast ratio of two colours.
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) {
-            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-               0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 QString accessible_text(QWidget* w)
 {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
@@ -131,7 +117,7 @@ private Q_SLOTS:
         QCOMPARE(ui.entry->placeholderText(), QStringLiteral("Concentration"));
         QCOMPARE(ui.entry->text(), QString());
         const QPalette p = ui.entry->palette();
-        QVERIFY2(contrast(p.color(QPalette::PlaceholderText), p.color(QPalette::Base)) >= 4.5,
+        QVERIFY2(contrast_ratio(p.color(QPalette::PlaceholderText), p.color(QPalette::Base)) >= 4.5,
                  qPrintable(p.color(QPalette::PlaceholderText).name()));
         // The plot is one object: its scroll area parts are not offered as nameless fillers.
         QCOMPARE(QAccessible::queryAccessibleInterface(ui.canvas)->childCount(), 0);

@@ -251,15 +251,59 @@ private Q_SLOTS:
         QVERIFY(shown[0].endsWith(QChar(0x2026)));
         QVERIFY(full.startsWith(shown[0].chopped(1)));
         QCOMPARE(shown[1], QStringLiteral("R\u00B2=1.00000"));
-        QCOMPARE(plot().box->toolTip(), full);
+        QVERIFY(plot().box_details.startsWith(QStringLiteral("s(m)=")));
+        QCOMPARE(plot().box->toolTip(), full + QLatin1Char('\n') + plot().box_details);
 
-        // An ordinary line fits whole and needs no tool tip.
+        // An ordinary line fits whole: its tool tip has the statistics alone.
         cleanup();
         init();
         for (const auto& [c, a] : Standards{{"1", 0.1}, {"2", 0.2}, {"3", 0.3}})
             QCOMPARE(add(c, a), QString());
         QCOMPARE(plot().box_text->text(), plot().box_full_text);
-        QCOMPARE(plot().box->toolTip(), QString());
+        QVERIFY(plot().box_details.startsWith(QStringLiteral("s(m)=")));
+        QCOMPARE(plot().box->toolTip(), plot().box_details);
+    }
+
+    // The equation, the plot's box and the unknown say how far they can be trusted, in their tool
+    // tips and to assistive tools, and show what they showed before. A textbook calibration with
+    // published figures: s(y/x) 0.4329, s(m) 0.0409, s(b) 0.2950; a reading of 13.5 gives
+    // 6.21 with s(x0) 0.24.
+    void results_say_how_far_to_trust_them()
+    {
+        // (Tool tips are read once the layout has placed the new texts, as when hovering.)
+        const Widgets& ui = app->ui;
+        const Standards textbook{{"0", 2.1},  {"2", 5.0},   {"4", 9.0},  {"6", 12.6},
+                                 {"8", 17.3}, {"10", 21.0}, {"12", 24.7}};
+        QCOMPARE(add(textbook[0].first, textbook[0].second), QString());
+        QCOMPARE(add(textbook[1].first, textbook[1].second), QString());
+        set_absorbance(5.0);
+        ui.measure_btn->click();
+        QVERIFY(catcher->messages.isEmpty());
+        const QString no_freedom =
+            QStringLiteral("No 95 % interval: two standards leave no degree of freedom");
+        QCOMPARE(ui.unk_lbl->details(), no_freedom);
+        QTRY_COMPARE(ui.unk_lbl->tip(), no_freedom);
+        QTRY_COMPARE(ui.eq_lbl->tip(), QString()); // no equation yet
+
+        for (qsizetype i = 2; i < textbook.size(); ++i)
+            QCOMPARE(add(textbook[i].first, textbook[i].second), QString());
+        const QString stats = QStringLiteral("s(m)=0.040900\ns(b)=0.294936\ns(y/x)=0.432848\nn=7");
+        QCOMPARE(ui.eq_lbl->text(), QStringLiteral("Equation:\n") + plot().box_full_text);
+        QTRY_COMPARE(ui.eq_lbl->tip(), stats);
+        QCOMPARE(ui.eq_lbl->accessibleDescription(), stats);
+        QCOMPARE(plot().box_full_text.count(QLatin1Char('\n')), 1); // the box shows two lines
+        QCOMPARE(plot().box->toolTip(), stats);
+
+        set_absorbance(13.5);
+        ui.measure_btn->click();
+        QVERIFY(catcher->messages.isEmpty());
+        QVERIFY2(ui.unk_lbl->text().startsWith(QStringLiteral("Unknown: 6.2")) &&
+                     ui.unk_lbl->text().size() == QStringLiteral("Unknown: 6.2091").size(),
+                 qPrintable(ui.unk_lbl->text()));
+        const QString interval =
+            QStringLiteral("95 % interval: 5.5909 to 6.8235 (t=2.571, 5 degrees of freedom)");
+        QTRY_COMPARE(ui.unk_lbl->tip(), interval);
+        QCOMPARE(ui.unk_lbl->accessibleDescription(), interval);
     }
 
     void any_order_gives_the_same_line_and_texts()

@@ -105,6 +105,28 @@ private Q_SLOTS:
                  QStringLiteral("s(m)=0.000430\ns(b)=0.232818\ns(y/x)=0.884796\nn=36"));
     }
 
+    void statistics_text_data()
+    {
+        QTest::addColumn<double>("s_m");
+        QTest::addColumn<double>("s_b");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ordinary") << 0.00043 << 0.2328 << "s(m)=0.000430\ns(b)=0.232800";
+        // A deviation below the slope's floor of 1e-12 is still not zero.
+        QTest::newRow("tiny s(m)") << 3e-13 << 0.0 << "s(m)=3.000000e-13\ns(b)=0.000000";
+        QTest::newRow("s(m) zero") << 0.0 << 1e-9 << "s(m)=0.000000\ns(b)=0.000000";
+        QTest::newRow("huge") << 0x1p100 << 1e20
+                              << "s(m)=1267650600228229401496703205376.000000\n"
+                                 "s(b)=100000000000000000000.000000";
+    }
+    void statistics_text()
+    {
+        QFETCH(double, s_m);
+        QFETCH(double, s_b);
+        QFETCH(QString, text);
+        const FitStats stats{s_m, s_b, 0.5, 3};
+        QCOMPARE(stats_text(stats), text + QStringLiteral("\ns(y/x)=0.500000\nn=3"));
+    }
+
     void t_quantiles_data()
     {
         QTest::addColumn<qulonglong>("df");

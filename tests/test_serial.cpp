@@ -203,6 +203,55 @@ private Q_SLOTS:
         QTRY_COMPARE(voltage(), QStringLiteral("3.0000 V"));
     }
 
+    // A readout that no reading refreshes turns grey and says for how long, keeping its text; the
+    // next reading makes it black at once. One whose device is gone turns grey at once.
+    void stale_readouts_turn_grey()
+    {
+        const auto colour = [](QLabel* l) { return l->palette().color(QPalette::WindowText); };
+        const QColor white(Qt::white);
+        QVERIFY(!app->readout_timer->isActive()); // nothing to watch before Connect
+        PtyDevice dev;
+        QVERIFY(connect_ok(dev.port_name()));
+        QVERIFY(app->readout_timer->isActive());
+        for (int i = 0; i < 5; ++i) {
+            dev.write("2.5000\n");
+            QTest::qWait(100);
+        }
+        QTRY_COMPARE(voltage(), QStringLiteral("2.5000 V"));
+        QCOMPARE(colour(app->ui.vol_lbl), QColor(Qt::black));
+
+        // Readings came every 0.1 s, so the 2 s floor applies.
+        QElapsedTimer quiet;
+        quiet.start();
+        QTRY_VERIFY_WITH_TIMEOUT(colour(app->ui.vol_lbl) != QColor(Qt::black), 4000);
+        QVERIFY2(quiet.elapsed() >= 1900, qPrintable(QString::number(quiet.elapsed())));
+        for (FittedLabel* readout : {app->ui.vol_lbl, app->ui.abs_lbl}) {
+            QVERIFY(contrast_ratio(colour(readout), white) >= 4.5);
+            QCOMPARE(readout->details(), QStringLiteral("No reading for 2 s"));
+            QCOMPARE(readout->tip(), QStringLiteral("No reading for 2 s"));
+        }
+        QCOMPARE(voltage(), QStringLiteral("2.5000 V"));
+        QTRY_COMPARE_WITH_TIMEOUT(app->ui.vol_lbl->details(), QStringLiteral("No reading for 3 s"),
+                                  2000);
+
+        dev.write("2.6000\n");
+        QTRY_COMPARE(voltage(), QStringLiteral("2.6000 V"));
+        for (FittedLabel* readout : {app->ui.vol_lbl, app->ui.abs_lbl}) {
+            QCOMPARE(colour(readout), QColor(Qt::black));
+            QCOMPARE(readout->tip(), QString());
+        }
+
+        // Unplugged right after a reading: grey well before the 2 s.
+        dev.write("2.7000\n");
+        QTRY_COMPARE(voltage(), QStringLiteral("2.7000 V"));
+        QElapsedTimer gone;
+        gone.start();
+        dev.unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(colour(app->ui.vol_lbl) != QColor(Qt::black), 1500);
+        QVERIFY2(gone.elapsed() < 1900, qPrintable(QString::number(gone.elapsed())));
+        QCOMPARE(app->ui.vol_lbl->details(), QStringLiteral("No reading for 1 s"));
+    }
+
     void unplug_then_replug_resumes()
     {
         QTemporaryDir dir;

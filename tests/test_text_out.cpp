@@ -143,7 +143,11 @@ private Q_SLOTS:
                          qPrintable(lines[i]));
         }
         QVERIFY(lines != full);
-        QCOMPARE(hover(shown, shown->rect().center()), text);
+        // The tool tip gives the whole text, then the details of the result, if any.
+        const QString details = shown->details();
+        QCOMPARE(details.isEmpty(), source == Source::reading || source == Source::blank);
+        QCOMPARE(hover(shown, shown->rect().center()),
+                 details.isEmpty() ? text : text + QLatin1Char('\n') + details);
 
         // The next normal text is shown whole, centred, without a tool tip.
         if (source == Source::reading) {

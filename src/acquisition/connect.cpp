@@ -11,7 +11,7 @@ void connect(App& app)
     const QString title = QStringLiteral("Connection error");
     try {
         const QString name = app.ui.port->currentText();
-        auto reader = std::make_unique<SerialReader>(name, app.reading_sink());
+        auto reader = std::make_unique<SerialReader>(name, app.reading_sink(), app.presence_sink());
 
         // The port already open cannot be opened twice: reconnecting it means closing it first.
         const bool same_port =
@@ -27,7 +27,8 @@ void connect(App& app)
         if (!reader->open(error)) {
             if (same_port) {
                 // Carry on as before: keep reading that port as soon as it can be opened.
-                app.ser = std::make_unique<SerialReader>(name, app.reading_sink());
+                app.ser =
+                    std::make_unique<SerialReader>(name, app.reading_sink(), app.presence_sink());
                 app.ser->start_retrying();
             }
             app.show_error(title, error);
@@ -37,6 +38,7 @@ void connect(App& app)
         if (app.ser)
             app.ser->stop();
         app.ser = std::move(reader);
+        app.watch_readouts();
         app.ser->start();
         app.show_info(QStringLiteral("Connected"), QStringLiteral("Arduino connected"));
     } catch (const std::exception& e) {

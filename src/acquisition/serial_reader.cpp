@@ -75,8 +75,18 @@ PortError port_error(QSerialPort::SerialPortError error)
 }
 
 void read_loop(QSerialPort& port, const QString& name, SerialReader::Control& control,
-               const SerialReader::Sink& sink)
+               const SerialReader::Sink& sink, const SerialReader::Presence& presence)
 {
+    bool present = port.isOpen();
+    const auto tell = [&](bool now_present) {
+        if (present == now_present)
+            return;
+        present = now_present;
+        if (presence && !control.stop.load())
+            presence(present);
+    };
+    if (!present && presence && !control.stop.load())
+        presence(false); // started without the device: it is not there yet
     using Clock = LineFramer::Clock;
     LineFramer framer;
     const auto emit_line = [&](std::string_view line) {
@@ -93,6 +103,7 @@ void read_loop(QSerialPort& port, const QString& name, SerialReader::Control& co
                 continue;
             }
             framer = LineFramer();
+            tell(true);
         }
 
         auto wait = SerialReader::poll_interval;
@@ -121,6 +132,7 @@ void read_loop(QSerialPort& port, const QString& name, SerialReader::Control& co
             // attempt so that a vanished device costs no processor time.
             port.close();
             port.clearError();
+            tell(false);
             if (!control.pause(SerialReader::retry_pause))
                 return;
             break;
@@ -129,7 +141,8 @@ void read_loop(QSerialPort& port, const QString& name, SerialReader::Control& co
 }
 
 void thread_main(const std::shared_ptr<SerialReader::Control>& control, const QString& name,
-                 const SerialReader::Sink& sink, bool retrying)
+                 const SerialReader::Sink& sink, const SerialReader::Presence& presence,
+                 bool retrying)
 {
     QSerialPort port;
     if (!retrying) {
@@ -147,15 +160,16 @@ void thread_main(const std::shared_ptr<SerialReader::Control>& control, const QS
         std::unique_lock lock(control->m);
         control->cv.wait(lock, [&] { return control->reading || control->stop.load(); });
     }
-    read_loop(port, name, *control, sink);
+    read_loop(port, name, *control, sink, presence);
     port.close();
 }
 
 } // namespace
 
-SerialReader::SerialReader(QString port_name, Sink sink)
+SerialReader::SerialReader(QString port_name, Sink sink, Presence presence)
     : port_name_(std::move(port_name))
     , sink_(std::move(sink))
+    , presence_(std::move(presence))
     , control_(std::make_shared<Control>())
 {
 }
@@ -207,7 +221,7 @@ void SerialReader::launch(bool retrying)
     if (thread_)
         return;
     // The thread holds its own copies of what it uses and never reaches into this object.
-    thread_.reset(QThread::create(thread_main, control_, port_name_, sink_, retrying));
+    thread_.reset(QThread::create(thread_main, control_, port_name_, sink_, presence_, retrying));
     thread_->setObjectName(QStringLiteral("serial reader")); // its name in top, gdb, /proc
     thread_->start();
 }

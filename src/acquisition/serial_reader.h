@@ -18,12 +18,14 @@ class SerialReader {
 public:
     // Called on the reader's thread with the value of every line that holds a number.
     using Sink = std::function<void(double)>;
+    // Called on the reader's thread when the device goes (false) and when it is back (true).
+    using Presence = std::function<void(bool present)>;
 
     static constexpr std::chrono::milliseconds poll_interval{100};
     static constexpr std::chrono::milliseconds retry_pause{250};
     static constexpr std::chrono::milliseconds stop_bound{1500};
 
-    SerialReader(QString port_name, Sink sink);
+    SerialReader(QString port_name, Sink sink, Presence presence = {});
     ~SerialReader();
     SerialReader(const SerialReader&) = delete;
     SerialReader& operator=(const SerialReader&) = delete;
@@ -53,6 +55,7 @@ private:
 
     QString port_name_;
     Sink sink_;
+    Presence presence_;
     std::shared_ptr<Control> control_;
     std::unique_ptr<QThread> thread_;
 };

@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "acquisition/stale_readout.h"
 #include "app/accessibility.h"
 #include "app/fitted_label.h"
 #include "app/number_text.h"
@@ -21,6 +22,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -32,6 +34,11 @@ namespace {
 const QColor window_blue(0x17, 0x32, 0x4d);
 constexpr int table_rows = 10;
 constexpr QSizeF start_size(1000, 650);
+// A readout that no longer follows the device: grey, and still 4.5:1 against white.
+const QColor stale_grey(0x76, 0x76, 0x76);
+// Enough reading times to know the device's pace.
+constexpr std::size_t readings_remembered = 9;
+constexpr int readout_check_ms = 500;
 constexpr int table_column_width = 120;
 
 // "Segoe UI" where it exists, the system's sans-serif otherwise, at the same size and weight.
@@ -221,6 +228,7 @@ QIcon load_icon()
 
 App::App()
 {
+    clock_.start();
     build_window();
     redraw(*this);
 }
@@ -251,6 +259,9 @@ void App::build_window()
     ui.root = root;
     root->setObjectName(QStringLiteral("root"));
     ui_queue = new TaskQueue(root);
+    readout_timer = new QTimer(root);
+    readout_timer->setInterval(readout_check_ms);
+    QObject::connect(readout_timer, &QTimer::timeout, root, [this] { check_readouts(); });
     ui.icon = load_icon();
     root->setWindowIcon(ui.icon);
     QApplication::setWindowIcon(ui.icon);
@@ -426,6 +437,11 @@ void App::show_reading(Reading r)
 {
     ui.vol_lbl->set_text(format_fixed(r.voltage, 4) + QStringLiteral(" V"));
     ui.abs_lbl->set_text(format_fixed(r.absorbance, 4));
+    if (reading_ms_.size() == readings_remembered)
+        reading_ms_.erase(reading_ms_.begin());
+    reading_ms_.push_back(clock_.elapsed());
+    if (readouts_stale_)
+        show_staleness(std::nullopt);
 }
 
 SerialReader::Sink App::reading_sink()
@@ -434,6 +450,54 @@ SerialReader::Sink App::reading_sink()
         const Reading r = ingest_reading(state, v);
         post_to_ui([this, r] { show_reading(r); });
     };
+}
+
+SerialReader::Presence App::presence_sink()
+{
+    return [this](bool present) {
+        post_to_ui([this, present] {
+            device_gone_ = !present;
+            check_readouts();
+        });
+    };
+}
+
+void App::watch_readouts()
+{
+    connected_ms_ = clock_.elapsed();
+    reading_ms_.clear();
+    device_gone_ = false;
+    show_staleness(std::nullopt);
+    readout_timer->start();
+}
+
+void App::check_readouts()
+{
+    if (!readout_timer->isActive())
+        return;
+    const qint64 now = clock_.elapsed();
+    std::optional<qint64> seconds = stale_seconds(connected_ms_, reading_ms_, now);
+    if (device_gone_ && !seconds) {
+        // A device that is gone sends nothing more: no need to wait to know it.
+        const qint64 last = reading_ms_.empty() ? connected_ms_ : reading_ms_.back();
+        seconds = std::max<qint64>(1, (now - last) / 1000);
+    }
+    show_staleness(seconds);
+}
+
+void App::show_staleness(std::optional<qint64> seconds)
+{
+    const bool stale = seconds.has_value();
+    const QString details = stale ? stale_text(*seconds) : QString();
+    for (FittedLabel* readout : {ui.vol_lbl, ui.abs_lbl}) {
+        if (stale != readouts_stale_) {
+            QPalette p = readout->palette();
+            p.setColor(QPalette::WindowText, stale ? stale_grey : Qt::black);
+            readout->setPalette(p);
+        }
+        readout->set_details(details);
+    }
+    readouts_stale_ = stale;
 }
 
 } // namespace spectro

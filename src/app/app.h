@@ -6,11 +6,14 @@
 #include "app/app_state.h"
 #include "app/fitted_label.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QChartView;
 class QComboBox;
@@ -18,6 +21,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QTreeWidget;
 class QWidget;
 
@@ -78,13 +82,30 @@ public:
 
     // What a reader does with every number it reads: store it and refresh the readouts.
     SerialReader::Sink reading_sink();
+    // What a reader does when its device goes or comes back: tell the readouts.
+    SerialReader::Presence presence_sink();
 
-    // Sets the two big readouts from one reading.
+    // Sets the two big readouts from one reading; they look live again at once.
     void show_reading(Reading r);
+
+    // Called by Connect when a new reader reads: from now on the readouts turn grey while no
+    // reading comes, and black again with the next one.
+    void watch_readouts();
+    // Decides, from the times of the latest readings, whether the readouts are stale, and shows
+    // it. Run by the readouts' timer, which runs from the first Connect on.
+    void check_readouts();
+    QTimer* readout_timer = nullptr;
 
 private:
     void build_window();
+    void show_staleness(std::optional<qint64> seconds);
+
     std::unique_ptr<QWidget> root_;
+    QElapsedTimer clock_;
+    qint64 connected_ms_ = 0;
+    std::vector<qint64> reading_ms_; // the latest reading times, oldest first
+    bool device_gone_ = false;
+    bool readouts_stale_ = false;
 };
 
 // The commands of the four buttons.

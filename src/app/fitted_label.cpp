@@ -1,5 +1,7 @@
 #include "app/fitted_label.h"
 
+#include "app/accessibility.h"
+
 #include <QAccessible>
 #include <QEvent>
 #include <QPainter>
@@ -23,6 +25,25 @@ void FittedLabel::set_text(const QString& text)
         QAccessibleTextUpdateEvent event(this, 0, old, text);
         QAccessible::updateAccessibility(&event);
     }
+}
+
+void FittedLabel::set_details(const QString& details)
+{
+    if (details == details_)
+        return;
+    details_ = details;
+    setAccessibleDescription(details);
+    announce_description(this);
+}
+
+QString FittedLabel::tip() const
+{
+    QStringList lines;
+    if (is_cut())
+        lines << text();
+    if (!details_.isEmpty())
+        lines << details_;
+    return lines.join(QLatin1Char('\n'));
 }
 
 bool FittedLabel::is_cut() const
@@ -53,7 +74,7 @@ bool FittedLabel::event(QEvent* e)
 {
     // Decided when asked, against the width the label has at that moment.
     if (e->type() == QEvent::ToolTip)
-        setToolTip(is_cut() ? text() : QString());
+        setToolTip(tip());
     return QLabel::event(e);
 }
 

@@ -7,7 +7,8 @@ namespace spectro {
 
 // Shows each line of its text cut at the end with an ellipsis when the line is wider than the
 // label's place, and then offers the whole text as its tool tip. text() stays the whole text, and
-// copying a selection copies from the whole text.
+// copying a selection copies from the whole text. Details about the value (how far to trust it,
+// how old it is) follow in the tool tip and are the label's accessible description.
 class FittedLabel : public QLabel {
     Q_OBJECT
 public:
@@ -16,6 +17,13 @@ public:
     // Sets the text and tells assistive tools that it changed (QLabel::setText tells them only
     // while the label has no accessible name of its own).
     void set_text(const QString& text);
+
+    // Sets the details; assistive tools are told when they change.
+    void set_details(const QString& details);
+    const QString& details() const { return details_; }
+
+    // The tool tip as it stands: the whole text when it is cut, then the details.
+    QString tip() const;
 
     // True when the layout gave the label less width than its text needs.
     bool is_cut() const;
@@ -27,6 +35,9 @@ public:
 protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+
+private:
+    QString details_;
 };
 
 } // namespace spectro

@@ -168,7 +168,9 @@ std::optional<UnknownEstimate> unknown_estimate(std::span<const double> concs,
 
 QString stats_text(const FitStats& stats)
 {
-    return QStringLiteral("s(m)=") + slope_text(stats.s_m) + QStringLiteral("\ns(b)=") +
+    // s(m) is written as the slope is, but without the slope's floor: a nonzero deviation of a
+    // tiny slope must not read as zero either.
+    return QStringLiteral("s(m)=") + format_nonzero(stats.s_m, 6, 7) + QStringLiteral("\ns(b)=") +
            format_fixed(stats.s_b, 6) + QStringLiteral("\ns(y/x)=") + format_fixed(stats.s_yx, 6) +
            QStringLiteral("\nn=") + QString::number(stats.n);
 }

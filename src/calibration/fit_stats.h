@@ -47,7 +47,8 @@ struct UnknownEstimate {
 std::optional<UnknownEstimate> unknown_estimate(std::span<const double> concs,
                                                 std::span<const double> absvals, double y0);
 
-// One line each: "s(m)=" like the slope, "s(b)=" and "s(y/x)=" with 6 decimals, "n=".
+// One line each: "s(m)=" like the slope (a nonzero value never reads as zero), "s(b)=" and
+// "s(y/x)=" with 6 decimals, "n=".
 QString stats_text(const FitStats& stats);
 
 // "95 % interval: 2.6412 to 2.7588 (t=4.303, 2 degrees of freedom)". The bounds are written like

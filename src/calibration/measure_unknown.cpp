@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "calibration/fit_line.h"
+#include "calibration/fit_stats.h"
 
 #include <QLabel>
 
@@ -24,6 +25,8 @@ void measure_unknown(App& app)
     const double a = latest_absorbance(app.state);
     const double concentration = (a - line->b) / line->m;
     app.ui.unk_lbl->set_text(QStringLiteral("Unknown: ") + concentration_text(concentration));
+    const std::optional<UnknownEstimate> estimate = unknown_estimate(s.concs, s.absvals, a);
+    app.ui.unk_lbl->set_details(estimate ? interval_text(*estimate) : QString());
 }
 
 } // namespace spectro

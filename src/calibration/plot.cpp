@@ -5,6 +5,7 @@
 #include "app/number_text.h"
 #include "calibration/axis_ticks.h"
 #include "calibration/fit_line.h"
+#include "calibration/fit_stats.h"
 
 #include <QChart>
 #include <QChartView>
@@ -200,7 +201,12 @@ void Plot::place_box()
         line = shown;
     }
     box_text->setText(lines.join(QLatin1Char('\n')));
-    box->setToolTip(cut ? box_full_text : QString());
+    QStringList tip;
+    if (cut)
+        tip << box_full_text;
+    if (!box_details.isEmpty())
+        tip << box_details;
+    box->setToolTip(tip.join(QLatin1Char('\n')));
     const QRectF text_rect = box_text->boundingRect();
     box_text->setPos(pad, pad);
     box->setRect(0, 0, text_rect.width() + 2 * pad, text_rect.height() + 2 * pad);
@@ -231,8 +237,12 @@ bool redraw(App& app)
 
     const QString equation = equation_text(*line);
     const QString r2_line = r2_text(r2);
+    const std::optional<FitStats> stats = fit_stats(s.concs, s.absvals);
+    const QString details = stats ? stats_text(*stats) : QString();
+    app.plot->box_details = details;
     app.plot->show_calibration(standards, fitted, equation + QLatin1Char('\n') + r2_line);
     app.ui.eq_lbl->set_text(QStringLiteral("Equation:\n") + equation + QLatin1Char('\n') + r2_line);
+    app.ui.eq_lbl->set_details(details);
     describe_plot(app.ui.canvas, plot_description(s.concs, s.absvals));
     return true;
 }

@@ -33,6 +33,7 @@ struct Plot {
     QGraphicsRectItem* box = nullptr; // the equation box in the plot
     QGraphicsSimpleTextItem* box_text = nullptr;
     QString box_full_text; // box_text shows it, each line cut to the plot's width if need be
+    QString box_details;   // follows in the box's tool tip: how far the line can be trusted
     // The ticks in force. The series hold their points in these axes' units.
     AxisTicks x_ticks;
     AxisTicks y_ticks;

@@ -348,10 +348,24 @@ def main():
         unknown = p.find('label', 'Unknown')
         x = wait_for(lambda: number_in(text_of(unknown)), 5)
         check(x is not None and abs(x - 2.7) < 0.05, f'Measure Unknown: {text_of(unknown)!r}')
+        interval = unknown.description
+        check(re.fullmatch(r'95 % interval: \d+\.\d{4} to \d+\.\d{4} \(t=12\.706, 1 degree of '
+                           r'freedom\)', interval) is not None,
+              f'the unknown is described by its interval: {interval!r}')
+        stats = equation.description
+        check(re.fullmatch(r's\(m\)=0\.\d{6}\ns\(b\)=0\.\d{6}\ns\(y/x\)=0\.\d{6}\nn=3', stats)
+              is not None, f'the equation is described by its statistics: {stats!r}')
         for name in ['Calibration plot', 'COM Port']:
             key('Tab')
             check(wait_for(lambda: p.focused_name() == name, 3),
                   f'Tab reaches {name} (got {p.focused_name()!r})')
+
+        # The instrument goes: the readouts say that they no longer follow it.
+        device.stdin.write('q\n')
+        device.stdin.flush()
+        device.wait(10)
+        stale = wait_for(lambda: re.fullmatch(r'No reading for \d+ s', voltage.description), 5)
+        check(stale is not None, f'a gone device makes the readouts stale: {voltage.description!r}')
 
         print('== changes are announced')
         pump(0.5)

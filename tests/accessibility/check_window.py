@@ -21,6 +21,12 @@ from gi.repository import Gio, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 TITLE = 'Visible Spectrophotometer - by Orvandel'
+# Roles by number: some names changed between AT-SPI versions ("push button" reads "button" in
+# newer ones).
+ROLES = {'combo box': pyatspi.ROLE_COMBO_BOX, 'push button': pyatspi.ROLE_PUSH_BUTTON,
+         'text': pyatspi.ROLE_TEXT, 'label': pyatspi.ROLE_LABEL, 'tree': pyatspi.ROLE_TREE,
+         'chart': pyatspi.ROLE_CHART, 'frame': pyatspi.ROLE_FRAME, 'filler': pyatspi.ROLE_FILLER,
+         'table cell': pyatspi.ROLE_TABLE_CELL}
 failures = []
 
 
@@ -93,6 +99,10 @@ def key(*names):
         pump(0.05)
 
 
+def role_is(acc, *names):
+    return acc.getRole() in [ROLES[n] for n in names]
+
+
 def text_of(acc):
     try:
         t = acc.queryText()
@@ -162,7 +172,7 @@ class Program:
 
     def find(self, role, name, under=None):
         for acc in descendants(under or self.window()):
-            if acc.getRoleName() == role and acc.name == name:
+            if role_is(acc, role) and acc.name == name:
                 return acc
         return None
 
@@ -173,9 +183,10 @@ class Program:
         if acc is None:
             return None
         try:
-            role, parent = acc.getRoleName(), acc.parent
-            if role == 'table cell' or (role == 'text' and parent.getRoleName() == 'combo box'):
-                while parent.getRoleName() not in ('tree', 'combo box'):
+            parent = acc.parent
+            if role_is(acc, 'table cell') or (role_is(acc, 'text') and
+                                              role_is(parent, 'combo box')):
+                while not role_is(parent, 'tree', 'combo box'):
                     parent = parent.parent
                 return parent.name
             return acc.name
@@ -187,7 +198,7 @@ class Program:
         for top in (self.app.getChildAtIndex(i) for i in range(self.app.childCount)):
             if top is None or top.name == TITLE:
                 continue
-            texts = [acc.name for acc in descendants(top) if acc.getRoleName() == 'label']
+            texts = [acc.name for acc in descendants(top) if role_is(acc, 'label')]
             return (top.name, texts)
         return None
 
@@ -207,7 +218,7 @@ def number_in(text):
 
 def check_names_and_roles(p):
     print('== names, roles, texts, descriptions')
-    check(p.window().getRoleName() == 'frame', 'the main window is a frame named by its title')
+    check(role_is(p.window(), 'frame'), 'the main window is a frame named by its title')
     expected = [('combo box', 'COM Port', None), ('push button', 'Connect', None),
                 ('text', 'Concentration', ''), ('label', 'Voltage', '0.0000 V'),
                 ('label', 'Absorbance', '0.0000'), ('label', 'Blank', 'Blank: Not Set'),
@@ -230,9 +241,9 @@ def check_names_and_roles(p):
     check(plot.description == 'Add at least three standards',
           f'the plot is described: {plot.description!r}')
     nameless = [a.getRoleName() for a in descendants(p.window())
-                if a.getRoleName() in ('text', 'label', 'push button', 'combo box', 'chart',
-                                       'tree', 'filler') and not a.name and
-                not (a.getRoleName() == 'text' and a.parent.getRoleName() == 'combo box')]
+                if role_is(a, 'text', 'label', 'push button', 'combo box', 'chart', 'tree',
+                           'filler') and not a.name and
+                not (role_is(a, 'text') and role_is(a.parent, 'combo box'))]
     check(not nameless, f'no control without a name ({nameless})')
 
 

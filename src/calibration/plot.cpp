@@ -49,20 +49,25 @@ protected:
 };
 
 // Each tick is the end of a category labelled on its value. The first category starts at the
-// first tick too, so that the axis draws no tick mark or grid line of its own at its start. The old
-// categories go before the range changes and the new ones come after it, so that no layout pairs
-// one range with the other's ticks; a change of categories only asks for a layout later, while a
-// change of range lays the axis out at once.
+// first tick too, so that the axis draws no tick mark or grid line of its own at its start.
+// A change of categories only asks for a layout later, while a change of range lays the axis out
+// at once (and the whole chart, if the axis's size hint then differs), so the range changes last,
+// when the new ticks are in place: that one layout pairs the new range with the new ticks.
 void apply_ticks(QCategoryAxis* axis, const AxisTicks& t)
 {
-    const QStringList old = axis->categoriesLabels();
-    for (qsizetype i = old.size(); i-- > 0;)
-        axis->remove(old[i]);
-    axis->setRange(t.lo, t.hi);
-    axis->setStartValue(t.ticks.front());
     const QStringList labels = tick_labels(t);
-    for (qsizetype i = 0; i < labels.size(); ++i)
-        axis->append(labels[i], t.ticks[i]);
+    const QStringList old = axis->categoriesLabels();
+    bool same = old == labels && axis->startValue() == t.ticks.front();
+    for (qsizetype i = 0; same && i < labels.size(); ++i)
+        same = axis->endValue(labels[i]) == t.ticks[std::size_t(i)];
+    if (!same) {
+        for (qsizetype i = old.size(); i-- > 0;)
+            axis->remove(old[i]);
+        axis->setStartValue(t.ticks.front());
+        for (qsizetype i = 0; i < labels.size(); ++i)
+            axis->append(labels[i], t.ticks[std::size_t(i)]);
+    }
+    axis->setRange(t.lo, t.hi);
 }
 
 QList<QPointF> in_axis_units(const QList<QPointF>& points, const AxisTicks& x, const AxisTicks& y)

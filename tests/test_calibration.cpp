@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "calibration/plot.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsItemGroup>
@@ -17,8 +18,8 @@
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTreeWidget>
-#include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
@@ -31,25 +32,33 @@ using Standards = QList<QPair<QString, double>>; // typed concentration, absorba
 
 namespace {
 
+struct ShownLabel {
+    QString text;
+    QPointF centre; // in the scene
+    QRectF rect;    // in the scene, as drawn (turned with the label)
+};
+
 // The tick labels the chart shows along one axis, read from its scene, in order along the axis.
-// Each axis keeps its labels as text items in a group of their own.
-QStringList shown_labels(QChart* chart, Qt::Orientation orientation)
+// Each axis keeps its labels as text items in a group of their own; hidden and empty ones are not
+// shown.
+QList<ShownLabel> shown_label_items(QChart* chart, Qt::Orientation orientation)
 {
-    QList<QPair<qreal, QString>> found;
+    QList<ShownLabel> found;
     for (QGraphicsItem* item : chart->scene()->items()) {
         const QList<QGraphicsItem*> children = item->childItems();
         if (item->type() != QGraphicsItemGroup::Type || children.isEmpty())
             continue;
-        QList<QPair<qreal, QString>> group;
+        QList<ShownLabel> group;
+        bool all_text = true;
         for (QGraphicsItem* child : children) {
             auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(child);
-            if (!text)
-                break;
-            const QPointF centre = text->mapToScene(text->boundingRect().center());
-            group.append(
-                {orientation == Qt::Horizontal ? centre.x() : -centre.y(), text->toPlainText()});
+            all_text = all_text && text;
+            if (!text || !text->isVisible() || text->toPlainText().isEmpty())
+                continue;
+            group.append({text->toPlainText(), text->mapToScene(text->boundingRect().center()),
+                          text->sceneBoundingRect()});
         }
-        if (group.size() != children.size())
+        if (!all_text)
             continue;
         // Labels along a horizontal axis share their height, along a vertical one their place.
         const QRectF area = chart->plotArea();
@@ -59,11 +68,19 @@ QStringList shown_labels(QChart* chart, Qt::Orientation orientation)
         if (below == (orientation == Qt::Horizontal))
             found = group;
     }
+    const auto along = [orientation](const ShownLabel& l) {
+        return orientation == Qt::Horizontal ? l.centre.x() : -l.centre.y();
+    };
     std::sort(found.begin(), found.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+              [&](const auto& a, const auto& b) { return along(a) < along(b); });
+    return found;
+}
+
+QStringList shown_labels(QChart* chart, Qt::Orientation orientation)
+{
     QStringList labels;
-    for (const auto& [position, text] : found)
-        labels << text;
+    for (const ShownLabel& l : shown_label_items(chart, orientation))
+        labels << l.text;
     return labels;
 }
 
@@ -437,7 +454,7 @@ private Q_SLOTS:
             if (app->state.concs.size() < 3)
                 continue;
             QTest::qWait(20); // let the chart lay itself out
-            for (QValueAxis* axis : {plot().x_axis, plot().y_axis}) {
+            for (QCategoryAxis* axis : {plot().x_axis, plot().y_axis}) {
                 const bool x = axis == plot().x_axis;
                 QVERIFY(std::isfinite(axis->min()) && std::isfinite(axis->max()));
                 QVERIFY(axis->min() < axis->max());
@@ -459,12 +476,112 @@ private Q_SLOTS:
                                             tick_labels(x ? plot().x_ticks : plot().y_ticks)
                                                 .join(QLatin1Char(' '))));
                 }
-                // What the chart shows is what the ticks were computed to be.
-                QCOMPARE(labels, tick_labels(x ? plot().x_ticks : plot().y_ticks));
+                // What the chart shows is what the ticks were computed to be, each label on its
+                // tick.
+                const AxisTicks& ticks = x ? plot().x_ticks : plot().y_ticks;
+                QCOMPARE(labels, tick_labels(ticks));
+                const QRectF area = plot().chart->plotArea();
+                const QList<ShownLabel> items =
+                    shown_label_items(plot().chart, x ? Qt::Horizontal : Qt::Vertical);
+                for (qsizetype i = 0; i < items.size(); ++i) {
+                    const double share = (ticks.ticks[i] - ticks.lo) / (ticks.hi - ticks.lo);
+                    const double place = x ? area.left() + share * area.width()
+                                           : area.bottom() - share * area.height();
+                    const double centre = x ? items[i].centre.x() : items[i].centre.y();
+                    QVERIFY2(std::abs(centre - place) <= 1.5,
+                             qPrintable(items[i].text + " at " + QString::number(centre) +
+                                        ", tick at " + QString::number(place)));
+                }
             }
         }
         if (!last_x_label.isEmpty())
             QCOMPARE(shown_labels(plot().chart, Qt::Horizontal).last(), last_x_label);
+    }
+
+    // Runs the event loop until the chart's plot area has stayed put for a while; false if it
+    // keeps changing (the labels' angle and the layout feeding each other).
+    bool settle()
+    {
+        for (int round = 0; round < 20; ++round) {
+            QSignalSpy changes(plot().chart, &QChart::plotAreaChanged);
+            QTest::qWait(40);
+            if (changes.isEmpty())
+                return true;
+        }
+        return false;
+    }
+
+    // The x labels follow the plot's width: whatever the window's size, they are shown whole, on
+    // the chart, without running into each other; in the smallest window they stand upright, and
+    // they lie flat again once there is room. Turning them changes only the plot's height, so
+    // the layout settles at once.
+    void x_labels_follow_the_plot_width_data()
+    {
+        QTest::addColumn<Standards>("standards");
+        QTest::addColumn<int>("angle_at_start");
+        QTest::addColumn<int>("angle_at_smallest");
+        QTest::newRow("labels like 100000.5")
+            << Standards{{"100000.1", 0.1}, {"100000.3", 0.2}, {"100000.5", 0.3}} << 0 << -90;
+        QTest::newRow("ulps apart at 1e300: long labels")
+            << Standards{{"1e300", 0.1},
+                         {"1.0000000000000002e300", 0.2},
+                         {"1.0000000000000004e300", 0.3}}
+            << -90 << -90;
+        QTest::newRow("short labels") << Standards{{"1", 0.1}, {"2", 0.2}, {"4", 0.4}} << 0 << 0;
+    }
+    void x_labels_follow_the_plot_width()
+    {
+        QFETCH(Standards, standards);
+        QFETCH(int, angle_at_start);
+        QFETCH(int, angle_at_smallest);
+        for (const auto& [c, a] : standards)
+            QCOMPARE(add(c, a), QString());
+        const QSize start = app->ui.root->size();
+        QList<QSize> sizes{start};
+        for (int width = start.width() - 100; width > 300; width -= 100)
+            sizes << QSize(width, start.height());
+        sizes << QSize(1, 1) << start; // the smallest window, and back
+        for (const QSize& size : sizes) {
+            app->ui.root->resize(size);
+            QVERIFY(settle());
+            const int angle = plot().x_axis->labelsAngle();
+            const QString where = QStringLiteral("window %1 x %2, angle %3: ")
+                                      .arg(app->ui.root->width())
+                                      .arg(app->ui.root->height())
+                                      .arg(angle);
+            if (size == start)
+                QCOMPARE(angle, angle_at_start);
+            if (size == QSize(1, 1))
+                QCOMPARE(angle, angle_at_smallest);
+
+            const QList<ShownLabel> shown = shown_label_items(plot().chart, Qt::Horizontal);
+            QStringList texts;
+            for (const ShownLabel& l : shown)
+                texts << l.text;
+            QCOMPARE(texts, tick_labels(plot().x_ticks));
+            const QRectF chart_rect = plot().chart->sceneBoundingRect();
+            // The axis title, whole or cut at its end.
+            QRectF title;
+            for (QGraphicsItem* item : plot().chart->scene()->items()) {
+                auto* t = qgraphicsitem_cast<QGraphicsTextItem*>(item);
+                QString text = t && t->isVisible() ? t->toPlainText() : QString();
+                for (const QString& ellipsis : {QStringLiteral("..."), QStringLiteral("\u2026")})
+                    if (text.endsWith(ellipsis))
+                        text.chop(ellipsis.size());
+                if (!text.isEmpty() && QStringLiteral("Concentration").startsWith(text))
+                    title = t->sceneBoundingRect();
+            }
+            for (qsizetype i = 0; i < shown.size(); ++i) {
+                const QString& text = shown[i].text;
+                QVERIFY2(!text.contains(QChar(0x2026)) && !text.contains(QLatin1String("...")),
+                         qPrintable(where + text));
+                QVERIFY2(chart_rect.contains(shown[i].rect), qPrintable(where + text));
+                QVERIFY2(!shown[i].rect.intersects(title), qPrintable(where + text));
+                if (i > 0)
+                    QVERIFY2(!shown[i].rect.intersects(shown[i - 1].rect),
+                             qPrintable(where + shown[i - 1].text + " / " + text));
+            }
+        }
     }
 
     void unknown_needs_two_standards()

@@ -3,8 +3,8 @@
 #include "app/number_text.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace spectro {
@@ -17,6 +17,8 @@ constexpr int max_ticks = 12;
 constexpr double min_relative_width = 1e-9;
 // Fixed-point labels longer than this switch to exponent form.
 constexpr qsizetype max_fixed_chars = 10;
+// Pixels between flat labels, and between a label and the end of its room.
+constexpr double label_gap = 8.0;
 
 // v * 10^e in steps that neither overflow nor underflow on the way for |e| up to about 650.
 double scale_pow10(double v, int e)
@@ -72,31 +74,18 @@ AxisTicks ticks_in_units(double a, double b, double margin)
     }
     const double interval = factor * std::pow(10.0, k);
 
-    // Choose the anchor so that the chart's own way of finding the first tick lands on it, and
-    // widen the range to a first tick that rounding put just below it.
-    double anchor = std::ceil(lo / interval) * interval + 0.0; // + 0.0: never a tick at -0
-    std::vector<double> ticks;
-    for (int round = 0; round < 4; ++round) {
-        ticks = chart_tick_values(lo, hi, anchor, interval, max_ticks + 1);
-        if (ticks.empty())
-            break;
-        if (ticks.front() < lo) {
-            lo = ticks.front();
-            continue;
-        }
-        if (ticks.front() != anchor) {
-            anchor = ticks.front();
-            continue;
-        }
-        break;
-    }
-
+    // Ticks at whole multiples of the interval, each one product, so that a tick at zero is
+    // exactly zero; the range widens to a first tick that rounding put just below it.
     AxisTicks t;
-    t.lo = lo;
+    for (double n = std::ceil(lo / interval); std::ssize(t.ticks) < max_ticks; ++n) {
+        const double tick = n * interval + 0.0; // + 0.0: never a tick at -0
+        if (tick > hi)
+            break;
+        t.ticks.push_back(tick);
+    }
+    t.lo = std::min(lo, t.ticks.front());
     t.hi = hi;
-    t.first = anchor;
     t.interval = interval;
-    t.count = static_cast<int>(ticks.size());
     t.decimals = std::max(0, -k + (factor == 2.5 ? 1 : 0));
     return t;
 }
@@ -110,22 +99,36 @@ QString exponent_suffix(int exponent)
     return s + QString::number(magnitude);
 }
 
-} // namespace
-
-std::vector<double> chart_tick_values(double lo, double hi, double anchor, double interval,
-                                      int limit)
+// Tick v (in axis units) of a scientific axis, rounded to 10^-decimals: its significant digits
+// as a mantissa in [1, 10), and the exponent of the axis plus that of the leading digit. Worked on
+// the digits rather than on v * 10^exponent, which can overflow.
+QString exponent_label(double v, const AxisTicks& t)
 {
-    std::vector<double> values;
-    if (!(interval > 0.0) || !(hi >= lo) || !std::isfinite(anchor))
-        return values;
-    const double from_anchor = (anchor - lo) / interval;
-    double value = anchor - std::floor(from_anchor) * interval;
-    while (value <= hi && static_cast<int>(values.size()) < limit) {
-        values.push_back(value);
-        value += interval;
+    const QString fixed = format_fixed(v, t.decimals);
+    QString digits;
+    qsizetype whole_digits = -1; // digits before the point
+    for (QChar c : fixed) {
+        if (c == QLatin1Char('.'))
+            whole_digits = digits.size();
+        else if (c.isDigit())
+            digits += c;
     }
-    return values;
+    if (whole_digits < 0)
+        whole_digits = digits.size();
+    qsizetype lead = 0;
+    while (lead < digits.size() && digits[lead] == QLatin1Char('0'))
+        ++lead;
+    if (lead == digits.size())
+        return QStringLiteral("0");
+
+    QString label = fixed.startsWith(QLatin1Char('-')) ? QStringLiteral("-") : QString();
+    label += digits[lead];
+    if (lead + 1 < digits.size())
+        label += QLatin1Char('.') + digits.mid(lead + 1);
+    return label + exponent_suffix(t.exponent + static_cast<int>(whole_digits - lead - 1));
 }
+
+} // namespace
 
 AxisTicks axis_ticks(double lo, double hi, double margin)
 {
@@ -145,8 +148,8 @@ AxisTicks axis_ticks(double lo, double hi, double margin)
             return t;
     }
 
-    // Otherwise a common exponent: the axis runs in units of 10^exponent, where the numbers are
-    // of moderate size, so that no width or step overflows or underflows.
+    // Otherwise exponent form: the axis runs in units of 10^exponent, where the numbers are of
+    // moderate size, so that no width or step overflows or underflows.
     const int exponent = decimal_exponent(magnitude);
     AxisTicks t = ticks_in_units(scale_pow10(lo, -exponent), scale_pow10(hi, -exponent), margin);
     t.scientific = true;
@@ -159,21 +162,25 @@ double to_axis_units(double v, const AxisTicks& t)
     return t.scientific ? scale_pow10(v, -t.exponent) : v;
 }
 
-QString label_format(const AxisTicks& t)
-{
-    QString format = QStringLiteral("%.") + QString::number(t.decimals) + QLatin1Char('f');
-    if (t.scientific)
-        format += exponent_suffix(t.exponent);
-    return format;
-}
-
 QStringList tick_labels(const AxisTicks& t)
 {
     QStringList labels;
-    const QString suffix = t.scientific ? exponent_suffix(t.exponent) : QString();
-    for (double v : chart_tick_values(t.lo, t.hi, t.first, t.interval, max_ticks + 1))
-        labels << format_fixed(v, t.decimals) + suffix;
+    for (double v : t.ticks)
+        labels << (t.scientific ? exponent_label(v, t) : format_fixed(v, t.decimals));
     return labels;
+}
+
+bool labels_fit_flat(const std::vector<double>& centres, const std::vector<double>& widths,
+                     double left, double right)
+{
+    if (centres.empty() || centres.size() != widths.size())
+        return centres.empty() && widths.empty();
+    for (std::size_t i = 1; i < centres.size(); ++i) {
+        if (!(centres[i - 1] + widths[i - 1] / 2 + label_gap <= centres[i] - widths[i] / 2))
+            return false;
+    }
+    return left + label_gap / 2 <= centres.front() - widths.front() / 2 &&
+           centres.back() + widths.back() / 2 <= right - label_gap / 2;
 }
 
 } // namespace spectro

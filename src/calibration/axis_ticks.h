@@ -8,19 +8,21 @@
 
 namespace spectro {
 
-// One axis as the chart shows it. Plain axes run in data units and are labelled in fixed-point
-// notation ("0.25", "100000"). Scientific axes run in units of 10^exponent (axis value = data *
-// 10^-exponent), and every label is a fixed-point mantissa followed by that common exponent
-// ("1.5e+10", "2.5e-07").
+// One axis as the chart shows it, with a label of its own at each tick. Plain axes run in data
+// units and are labelled in fixed-point notation ("0.25", "100000"). Scientific axes run in units
+// of 10^exponent (axis value = data * 10^-exponent), so that no width or step overflows; each of
+// their labels is a mantissa in [1, 10) with its own exponent ("5e+307", "1.5e+308", "2.5e-07"),
+// and zero is "0".
 struct AxisTicks {
     double lo = 0.0; // the axis range, in axis units
     double hi = 1.0;
-    double first = 0.0;    // the first tick, which is also the chart's tick anchor
-    double interval = 1.0; // distance between ticks
-    int count = 0;         // ticks from `first` on, `interval` apart, up to `hi`
+    std::vector<double> ticks; // in axis units: ascending, inside the range, 2 to 12 of them
+    double interval = 1.0;     // distance between ticks
     bool scientific = false;
     int exponent = 0; // scientific axes: axis units are data * 10^-exponent
-    int decimals = 0; // digits after the point in every label
+    // The last digit of every label stands for 10^-decimals in axis units: the digits after the
+    // point on a plain axis.
+    int decimals = 0;
 };
 
 // The axis for data from lo to hi (finite; either order), widened by `margin` of the width on each
@@ -31,15 +33,14 @@ AxisTicks axis_ticks(double lo, double hi, double margin = 0.05);
 // v in axis units: v * 10^-exponent, without overflowing on the way.
 double to_axis_units(double v, const AxisTicks& t);
 
-// The tick values as the chart computes them for a dynamic-tick axis: from the anchor back to the
-// first tick at or after lo, then adding the interval while at or below hi. At most `limit`.
-std::vector<double> chart_tick_values(double lo, double hi, double anchor, double interval,
-                                      int limit = 64);
-
-// The printf-style label format the chart applies to each tick: "%.2f" or "%.1fe+09".
-QString label_format(const AxisTicks& t);
-
-// The labels of the ticks, as label_format() writes them, always with a decimal point.
+// One label a tick, always with a decimal point (never a comma), correctly rounded from the
+// tick's exact binary value.
 QStringList tick_labels(const AxisTicks& t);
+
+// Whether labels `widths` wide, centred at `centres` (ascending) along an axis, can stand flat side
+// by side: a gap between neighbours, and the first and the last within [left, right]. All in
+// pixels.
+bool labels_fit_flat(const std::vector<double>& centres, const std::vector<double>& widths,
+                     double left, double right);
 
 } // namespace spectro

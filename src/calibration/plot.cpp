@@ -7,6 +7,7 @@
 #include "calibration/fit_line.h"
 #include "calibration/fit_stats.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QScatterSeries>
-#include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
@@ -50,18 +50,26 @@ protected:
     }
 };
 
-// Applies the ticks in an order that never passes through a state with more ticks than the
-// result: a dynamic-tick axis lays out range / interval ticks at once whenever either changes, so
-// the range and interval change while the axis holds a fixed count of ticks.
-void apply_ticks(QValueAxis* axis, const AxisTicks& t)
+// Each tick is the end of a category labelled on its value. The first category starts at the
+// first tick too, so that the axis draws no tick mark or grid line of its own at its start.
+// A change of categories only asks for a layout later, while a change of range lays the axis out
+// at once (and the whole chart, if the axis's size hint then differs), so the range changes last,
+// when the new ticks are in place: that one layout pairs the new range with the new ticks.
+void apply_ticks(QCategoryAxis* axis, const AxisTicks& t)
 {
-    axis->setTickType(QValueAxis::TicksFixed);
-    axis->setTickCount(std::max(t.count, 2));
+    const QStringList labels = tick_labels(t);
+    const QStringList old = axis->categoriesLabels();
+    bool same = old == labels && axis->startValue() == t.ticks.front();
+    for (qsizetype i = 0; same && i < labels.size(); ++i)
+        same = axis->endValue(labels[i]) == t.ticks[std::size_t(i)];
+    if (!same) {
+        for (qsizetype i = old.size(); i-- > 0;)
+            axis->remove(old[i]);
+        axis->setStartValue(t.ticks.front());
+        for (qsizetype i = 0; i < labels.size(); ++i)
+            axis->append(labels[i], t.ticks[std::size_t(i)]);
+    }
     axis->setRange(t.lo, t.hi);
-    axis->setLabelFormat(label_format(t));
-    axis->setTickAnchor(t.first);
-    axis->setTickInterval(t.interval);
-    axis->setTickType(QValueAxis::TicksDynamic);
 }
 
 QList<QPointF> in_axis_units(const QList<QPointF>& points, const AxisTicks& x, const AxisTicks& y)
@@ -95,8 +103,12 @@ std::unique_ptr<Plot> build_plot(QWidget* parent)
     title_font.setPointSize(12);
     plot->chart->setTitleFont(title_font);
 
-    plot->x_axis = new QValueAxis(plot->chart);
-    plot->y_axis = new QValueAxis(plot->chart);
+    plot->x_axis = new QCategoryAxis(plot->chart);
+    plot->y_axis = new QCategoryAxis(plot->chart);
+    for (QCategoryAxis* axis : {plot->x_axis, plot->y_axis})
+        axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    // Labels that do not fit side by side are turned upright (fit_x_labels), never cut.
+    plot->x_axis->setTruncateLabels(false);
     plot->chart->addAxis(plot->x_axis, Qt::AlignBottom);
     plot->chart->addAxis(plot->y_axis, Qt::AlignLeft);
 
@@ -126,8 +138,10 @@ std::unique_ptr<Plot> build_plot(QWidget* parent)
     plot->view->setMinimumSize(200, 150);
 
     Plot* raw = plot.get();
-    QObject::connect(plot->chart, &QChart::plotAreaChanged, plot->view,
-                     [raw] { raw->place_box(); });
+    QObject::connect(plot->chart, &QChart::plotAreaChanged, plot->view, [raw] {
+        raw->fit_x_labels();
+        raw->place_box();
+    });
     plot->show_request();
     return plot;
 }
@@ -144,7 +158,7 @@ void Plot::show_request()
     x_ticks = y_ticks = axis_ticks(0.0, 1.0, 0.0);
     apply_ticks(x_axis, x_ticks);
     apply_ticks(y_axis, y_ticks);
-    x_axis->setLabelsAngle(0);
+    fit_x_labels();
     chart->setTitle(request_title);
 }
 
@@ -166,13 +180,7 @@ void Plot::show_calibration(const QList<QPointF>& standards, const QList<QPointF
     y_ticks = axis_ticks(y_lo, y_hi);
     apply_ticks(x_axis, x_ticks);
     apply_ticks(y_axis, y_ticks);
-    // Labels too long to stand side by side along the bottom are turned upright rather than cut.
-    const QFontMetricsF metrics(x_axis->labelsFont());
-    double widest = 0.0;
-    for (const QString& label : tick_labels(x_ticks))
-        widest = std::max(widest, metrics.horizontalAdvance(label));
-    const double room = chart->plotArea().width() / std::max(x_ticks.count, 1) - 12.0;
-    x_axis->setLabelsAngle(widest > room ? -90 : 0);
+    fit_x_labels();
     points->replace(in_axis_units(standards, x_ticks, y_ticks));
     line->replace(in_axis_units(fitted, x_ticks, y_ticks));
     points->setVisible(true);
@@ -183,6 +191,26 @@ void Plot::show_calibration(const QList<QPointF>& standards, const QList<QPointF
     box_full_text = text;
     box->setVisible(true);
     place_box();
+}
+
+void Plot::fit_x_labels()
+{
+    // Flat labels are centred on their ticks; the first and the last may reach beside the plot
+    // area up to the chart's edges. Only widths count, and the labels' angle changes only the
+    // height of the plot area (a category axis asks for no width), so turning them never undoes
+    // the choice that turned them.
+    const QRectF area = chart->plotArea();
+    const QStringList labels = tick_labels(x_ticks);
+    const QFontMetricsF metrics(x_axis->labelsFont());
+    std::vector<double> centres, widths;
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        const double share =
+            (x_ticks.ticks[std::size_t(i)] - x_ticks.lo) / (x_ticks.hi - x_ticks.lo);
+        centres.push_back(area.left() + share * area.width());
+        widths.push_back(metrics.horizontalAdvance(labels[i]));
+    }
+    const bool flat = labels_fit_flat(centres, widths, 0.0, chart->size().width());
+    x_axis->setLabelsAngle(flat ? 0 : -90);
 }
 
 void Plot::place_box()

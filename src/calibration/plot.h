@@ -10,13 +10,13 @@
 
 #include <memory>
 
+class QCategoryAxis;
 class QChart;
 class QChartView;
 class QGraphicsRectItem;
 class QGraphicsSimpleTextItem;
 class QLineSeries;
 class QScatterSeries;
-class QValueAxis;
 class QWidget;
 
 namespace spectro {
@@ -26,8 +26,8 @@ inline constexpr int line_points = 300;
 struct Plot {
     QChartView* view = nullptr;
     QChart* chart = nullptr;
-    QValueAxis* x_axis = nullptr;
-    QValueAxis* y_axis = nullptr;
+    QCategoryAxis* x_axis = nullptr; // a label of our own at each tick
+    QCategoryAxis* y_axis = nullptr;
     QScatterSeries* points = nullptr;
     QLineSeries* line = nullptr;
     QGraphicsRectItem* box = nullptr; // the equation box in the plot
@@ -43,6 +43,9 @@ struct Plot {
     // Calibration state: standards, fitted line (both in data units), axis titles and the box.
     void show_calibration(const QList<QPointF>& standards, const QList<QPointF>& fitted,
                           const QString& box_text);
+    // Turns the x labels upright when they cannot stand side by side in the plot's width, and
+    // back when they can.
+    void fit_x_labels();
     // Keeps the box's top-left corner at 2 % from the left and 2 % from the top of the plot area,
     // and its lines within the plot area's width.
     void place_box();

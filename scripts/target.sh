@@ -9,20 +9,37 @@
 target_packages=(qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-serialport-dev qt6-qpa-plugins
     libboost-math-dev libsimavr-dev libelf-dev pkgconf)
 
-select_target() {
-    host_arch="$(dpkg --print-architecture)"
-    target="${1:-$host_arch}"
-    target_args=()
-    [ "$target" != "$host_arch" ] || return 0
-    local triplet qemu
-    case "$target" in
+# The build folder for an architecture: $BUILD_DIR when set, else build/ for this machine's own
+# and build-<arch>/ for another.
+target_build_dir() {
+    if [ -n "${BUILD_DIR:-}" ]; then
+        echo "$BUILD_DIR"
+    elif [ "$1" = "$(dpkg --print-architecture)" ]; then
+        echo "$root_dir/build"
+    else
+        echo "$root_dir/build-$1"
+    fi
+}
+
+# target_tools <arch> sets triplet and qemu, the GNU triplet and user-mode emulator that the
+# toolchain files name; both are empty for this machine's own architecture.
+target_tools() {
+    case "$1" in
+        "$(dpkg --print-architecture)") triplet="" qemu="" ;;
         arm64) triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
         armhf) triplet=arm-linux-gnueabihf qemu=qemu-arm ;;
         *)
-            echo "Unknown target $target: $host_arch (this machine), arm64 or armhf" >&2
+            echo "Unknown target $1: $(dpkg --print-architecture) (this machine), arm64 or armhf" >&2
             exit 2
             ;;
     esac
+}
+
+select_target() {
+    target="${1:-$(dpkg --print-architecture)}"
+    target_args=()
+    target_tools "$target"
+    [ -n "$qemu" ] || return 0
     if ! dpkg --print-foreign-architectures | grep -qx "$target"; then
         echo "Adding the $target architecture to dpkg"
         as_root dpkg --add-architecture "$target"
@@ -32,6 +49,6 @@ select_target() {
     # recommends build-essential) would replace the host's compiler.
     need_packages --no-install-recommends "${target_packages[@]/%/:$target}"
     command -v "$qemu" >/dev/null || { echo "qemu-user installed no $qemu" >&2; exit 1; }
-    build_dir="${BUILD_DIR:-$root_dir/build-$target}"
+    build_dir="$(target_build_dir "$target")"
     target_args=("-DCMAKE_TOOLCHAIN_FILE=$root_dir/cmake/toolchain-$target.cmake")
 }

@@ -15,7 +15,7 @@ set(SPECTRO_PACKAGE_MAINTAINER "Orvandel <orvandel@users.noreply.github.com>"
 set(SPECTRO_PROJECT_LICENSE LicenseRef-proprietary
     CACHE STRING "The program's licence as an SPDX expression (AppStream, Debian copyright file)")
 set(SPECTRO_LICENSE_TEXT_FILE ${CMAKE_CURRENT_SOURCE_DIR}/packaging/license-text.txt
-    CACHE FILEPATH "Text of that licence for the Debian copyright file, or where the system keeps it")
+    CACHE FILEPATH "That licence's text for the Debian copyright file, or where the system has it")
 set(SPECTRO_APPSTREAM_SCREENSHOT_URL ""
     CACHE STRING "Address of a screenshot of the window (docs/window.png) for software centres; \
 none when empty")
@@ -94,7 +94,8 @@ if(UNIX AND NOT APPLE)
         string(CONCAT SPECTRO_APPSTREAM_SCREENSHOTS
             "  <screenshots>\n"
             "    <screenshot type=\"default\">\n"
-            "      <caption>The main window after a blank, three standards and an unknown</caption>\n"
+            "      <caption>The main window after a blank, three standards and an unknown"
+            "</caption>\n"
             "      <image>${SPECTRO_APPSTREAM_SCREENSHOT_URL}</image>\n"
             "    </screenshot>\n"
             "  </screenshots>\n")
@@ -224,8 +225,8 @@ emulated ATmega328P (simavr).")
     if(TARGET virtual-instrument)
         set(SPECTRO_INSTRUMENT_COPYRIGHT_COMMENT "")
         if(TARGET spectro_firmware_emulator)
-            set(SPECTRO_INSTRUMENT_COPYRIGHT_COMMENT
-                "\nComment: The program links simavr's library (libsimavr2), which is\n under GPL-3+.")
+            set(SPECTRO_INSTRUMENT_COPYRIGHT_COMMENT "\nComment: The program links simavr's \
+library (libsimavr2), which is\n under GPL-3+.")
         endif()
         configure_file(packaging/virtual-instrument-copyright.in
             ${deb_doc_dir}/instrument/copyright @ONLY)

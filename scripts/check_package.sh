@@ -84,12 +84,12 @@ lintian --fail-on error "$deb" "$instrument_deb" 2> >(grep -v 'running with root
 echo "== the dependencies resolve"
 apt-get install --simulate -qq "$deb" "$instrument_deb" >/dev/null
 
-run=()
+run=(env) # the emulator, for another architecture
 [ -z "$qemu" ] || run=("$qemu" -L /)
 echo "== the unpacked program starts${qemu:+ (under $qemu)}"
 # From an empty folder, as from the menu: no uv_icon.png in the working directory.
 mkdir "$tmp/cwd"
-(cd "$tmp/cwd" && QT_QPA_PLATFORM=offscreen exec ${run[@]+"${run[@]}"} "$usr/bin/spectrophotometer") &
+(cd "$tmp/cwd" && QT_QPA_PLATFORM=offscreen exec "${run[@]}" "$usr/bin/spectrophotometer") &
 gui=$!
 sleep 2
 if ! kill -0 "$gui" 2>/dev/null; then
@@ -98,5 +98,5 @@ if ! kill -0 "$gui" 2>/dev/null; then
 fi
 kill "$gui"
 wait "$gui" 2>/dev/null || true
-${run[@]+"${run[@]}"} "$tmp/instrument/usr/bin/spectrophotometer-virtual-instrument" --help >/dev/null
+"${run[@]}" "$tmp/instrument/usr/bin/spectrophotometer-virtual-instrument" --help >/dev/null
 echo "== packages checked: $deb $instrument_deb"

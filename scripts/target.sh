@@ -29,7 +29,7 @@ target_tools() {
         arm64) triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
         armhf) triplet=arm-linux-gnueabihf qemu=qemu-arm ;;
         *)
-            echo "Unknown target $1: $(dpkg --print-architecture) (this machine), arm64 or armhf" >&2
+            echo "Unknown target $1: $(dpkg --print-architecture) (this machine), arm64, armhf" >&2
             exit 2
             ;;
     esac

@@ -1,10 +1,24 @@
 #!/usr/bin/env bash
-# Builds the Release build and makes the Debian package in build/, for example
-# build/spectrophotometer_1.0.0-1_amd64.deb. Install it with: sudo apt install ./build/<file>.deb
+# Builds the Release build and makes the Debian packages for this machine's architecture or for
+# another one:
+#     ./package.sh          build/spectrophotometer_1.0.0-1_amd64.deb (on an amd64 machine)
+#     ./package.sh arm64    build-arm64/spectrophotometer_1.0.0-1_arm64.deb (64-bit Raspberry Pi)
+#     ./package.sh armhf    build-armhf/spectrophotometer_1.0.0-1_armhf.deb (32-bit Raspberry Pi)
+# and next to each, spectrophotometer-virtual-instrument_<version>_<arch>.deb.
+# Install with: sudo apt install ./build/<file>.deb
 set -euo pipefail
 EXTRA_PACKAGES=(dpkg-dev file) # dpkg-shlibdeps computes the dependencies; CPack needs file
 source "$(dirname "$0")/scripts/setup.sh"
-configure_and_build
+source "$root_dir/scripts/target.sh"
+select_target "${1:-}"
+configure_and_build ${target_args[@]+"${target_args[@]}"}
 
-rm -f "$build_dir"/spectrophotometer_*.deb
-cpack --config "$build_dir/CPackConfig.cmake" -B "$build_dir" -G DEB
+rm -f "$build_dir"/spectrophotometer*_*.deb
+cpack=(cpack --config "$build_dir/CPackConfig.cmake" -B "$build_dir" -G DEB)
+if [ -n "$triplet" ]; then
+    # With the environment naming the target, dpkg-shlibdeps reads the binaries with the target's
+    # objdump and looks for the target's libraries.
+    CC="$triplet-gcc" dpkg-architecture -a "$target" -c "${cpack[@]}"
+else
+    "${cpack[@]}"
+fi

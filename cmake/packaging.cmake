@@ -5,14 +5,20 @@ include(GNUInstallDirs)
 # The reverse-domain id names the menu entry, its icon and the AppStream data; the program
 # announces it as its desktop file name.
 set(SPECTRO_APP_ID io.github.orvandel.spectrophotometer)
+
+# Who publishes the program, and under which terms: a distributor sets these when configuring
+# (the defaults name no real home page, licence or maintainer yet).
 set(SPECTRO_HOMEPAGE "https://github.com/orvandel/spectrophotometer"
-    CACHE STRING "Project home page, named in the package and its AppStream data")
-set(SPECTRO_SCREENSHOT_URL "${SPECTRO_HOMEPAGE}/raw/HEAD/docs/window.png"
-    CACHE STRING "Where software centres fetch docs/window.png from")
+    CACHE STRING "Project home page, named in the packages and the AppStream data")
 set(SPECTRO_PACKAGE_MAINTAINER "Orvandel <orvandel@users.noreply.github.com>"
-    CACHE STRING "Maintainer of the Debian package")
-# SPDX expression for AppStream; keep in step with packaging/copyright.in.
-set(SPECTRO_PROJECT_LICENSE LicenseRef-proprietary)
+    CACHE STRING "Maintainer of the Debian packages: name <address>")
+set(SPECTRO_PROJECT_LICENSE LicenseRef-proprietary
+    CACHE STRING "The program's licence as an SPDX expression (AppStream, Debian copyright file)")
+set(SPECTRO_LICENSE_TEXT_FILE ${CMAKE_CURRENT_SOURCE_DIR}/packaging/license-text.txt
+    CACHE FILEPATH "That licence's text for the Debian copyright file, or where the system has it")
+set(SPECTRO_APPSTREAM_SCREENSHOT_URL ""
+    CACHE STRING "Address of a screenshot of the window (docs/window.png) for software centres; \
+none when empty")
 # The date of this version, for the AppStream release and the Debian changelog.
 set(SPECTRO_RELEASE_DATE 2026-12-16)
 set(SPECTRO_RELEASE_DATE_RFC2822 "Wed, 16 Dec 2026 12:00:00 +0000")
@@ -32,6 +38,11 @@ endfunction()
 
 target_compile_definitions(spectrophotometer PRIVATE SPECTRO_DESKTOP_ID="${SPECTRO_APP_ID}")
 
+# Two packages: the program with what a real board needs, and the virtual instrument, which
+# brings the AVR emulator (simavr) along.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME program)
+set(instrument_component virtual_instrument)
+
 # We install no libraries of our own: no run path into the installation (Debian's policy, too).
 if(LINUX)
     set_target_properties(spectrophotometer PROPERTIES INSTALL_RPATH "")
@@ -45,18 +56,19 @@ install(TARGETS spectrophotometer
 if(TARGET virtual-instrument)
     set(instrument_name spectrophotometer-virtual-instrument${CMAKE_EXECUTABLE_SUFFIX})
     install(PROGRAMS $<TARGET_FILE:virtual-instrument>
-        DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${instrument_name})
+        DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${instrument_name}
+        COMPONENT ${instrument_component})
     # install(PROGRAMS) neither drops the build tree's run path nor strips, as install(TARGETS)
     # does; do both here.
     if(CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
         set(installed "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${instrument_name}")
-        install(CODE "file(RPATH_REMOVE FILE \"${installed}\")")
+        install(CODE "file(RPATH_REMOVE FILE \"${installed}\")" COMPONENT ${instrument_component})
         if(CMAKE_STRIP)
             install(CODE "
                 if(CMAKE_INSTALL_DO_STRIP)
                     execute_process(COMMAND \"${CMAKE_STRIP}\" \"${installed}\"
                         COMMAND_ERROR_IS_FATAL ANY)
-                endif()")
+                endif()" COMPONENT ${instrument_component})
         endif()
     endif()
 endif()
@@ -76,6 +88,18 @@ if(UNIX AND NOT APPLE)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${SPECTRO_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
+    # No screenshot rather than one that points nowhere.
+    set(SPECTRO_APPSTREAM_SCREENSHOTS "")
+    if(SPECTRO_APPSTREAM_SCREENSHOT_URL)
+        string(CONCAT SPECTRO_APPSTREAM_SCREENSHOTS
+            "  <screenshots>\n"
+            "    <screenshot type=\"default\">\n"
+            "      <caption>The main window after a blank, three standards and an unknown"
+            "</caption>\n"
+            "      <image>${SPECTRO_APPSTREAM_SCREENSHOT_URL}</image>\n"
+            "    </screenshot>\n"
+            "  </screenshots>\n")
+    endif()
     configure_file(packaging/spectrophotometer.metainfo.xml.in ${SPECTRO_APP_ID}.metainfo.xml
         @ONLY)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${SPECTRO_APP_ID}.metainfo.xml
@@ -99,9 +123,13 @@ if(UNIX AND NOT APPLE)
     foreach(page spectrophotometer.1 spectrophotometer-virtual-instrument.1)
         spectro_gzip(${CMAKE_CURRENT_SOURCE_DIR}/packaging/${page}
             ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz)
-        install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz
-            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     endforeach()
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/spectrophotometer.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    if(TARGET virtual-instrument)
+        install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/spectrophotometer-virtual-instrument.1.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${instrument_component})
+    endif()
 endif()
 
 if(LINUX)
@@ -111,18 +139,6 @@ endif()
 
 set(CPACK_PACKAGE_NAME spectrophotometer)
 set(CPACK_PACKAGE_VENDOR Orvandel)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "absorbance and concentration from an Arduino photometer")
-set(CPACK_PACKAGE_DESCRIPTION "\
-The desktop program of a home-made visible-light spectrophotometer, for lab
-users, teachers and students. An Arduino board measures the light through a
-sample with a light-dependent resistor and sends one voltage per line over a
-USB serial port. The program shows the voltage and the absorbance against a
-blank, records calibration standards, fits and plots the least-squares line
-and turns an unknown sample's absorbance into a concentration.
-.
-The package also holds the board's firmware with its wiring notes, a virtual
-instrument that stands in for the board, and a udev rule that lets the user
-at the desktop open the board's port.")
 set(CPACK_PACKAGE_HOMEPAGE_URL ${SPECTRO_HOMEPAGE})
 set(CPACK_PACKAGE_CONTACT ${SPECTRO_PACKAGE_MAINTAINER})
 set(CPACK_STRIP_FILES ON)
@@ -131,6 +147,11 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 if(LINUX)
     set(CPACK_GENERATOR DEB)
+    set(CPACK_DEB_COMPONENT_INSTALL ON)
+    set(CPACK_COMPONENTS_ALL ${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME})
+    if(TARGET virtual-instrument)
+        list(APPEND CPACK_COMPONENTS_ALL ${instrument_component})
+    endif()
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
@@ -138,17 +159,81 @@ if(LINUX)
     set(CPACK_DEBIAN_PACKAGE_SECTION science)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    # Without it Qt runs under Wayland through XWayland.
-    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+    set(CPACK_DEBIAN_PACKAGE_SOURCE ${CPACK_PACKAGE_NAME}) # both are built from one source
     set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+    if(CMAKE_CROSSCOMPILING)
+        # Named after the target, not after the machine that makes the package.
+        find_program(DPKG_ARCHITECTURE dpkg-architecture REQUIRED)
+        execute_process(
+            COMMAND ${DPKG_ARCHITECTURE} -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+            OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+            ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+
+    set(program_package ${CPACK_PACKAGE_NAME})
+    set(instrument_package ${CPACK_PACKAGE_NAME}-virtual-instrument)
+    string(TOUPPER ${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME} program)
+    string(TOUPPER ${instrument_component} instrument)
+    set(CPACK_DEBIAN_${program}_PACKAGE_NAME ${program_package})
+    set(CPACK_DEBIAN_${instrument}_PACKAGE_NAME ${instrument_package})
+    # Without qt6-wayland Qt runs under Wayland through XWayland.
+    set(CPACK_DEBIAN_${program}_PACKAGE_RECOMMENDS "qt6-wayland")
+    if(TARGET virtual-instrument)
+        string(APPEND CPACK_DEBIAN_${program}_PACKAGE_RECOMMENDS ", ${instrument_package}")
+        set(CPACK_DEBIAN_${instrument}_PACKAGE_ENHANCES ${program_package})
+    endif()
+    set(CPACK_DEBIAN_${program}_DESCRIPTION "\
+absorbance and concentration from an Arduino photometer
+The desktop program of a home-made visible-light spectrophotometer, for lab
+users, teachers and students. An Arduino board measures the light through a
+sample with a light-dependent resistor and sends one voltage per line over a
+USB serial port. The program shows the voltage and the absorbance against a
+blank, records calibration standards, fits and plots the least-squares line
+and turns an unknown sample's absorbance into a concentration.
+.
+The package also holds the board's firmware with its wiring notes, and a udev
+rule that lets the user at the desktop open the board's port. The virtual
+instrument, a stand-in for the board, comes in its own package:
+${instrument_package}.")
+    set(CPACK_DEBIAN_${instrument}_DESCRIPTION "\
+stand-in for the spectrophotometer's Arduino board
+Opens a pseudo-terminal and sends voltage readings on it as the board of the
+Visible Spectrophotometer does, derived from the physics of its light-dependent
+resistor, so that the program (package ${program_package}) can be tried and
+taught without an instrument. It can also run the board's own firmware on an
+emulated ATmega328P (simavr).")
 
     set(SPECTRO_DEB_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+    # DEP-5 indents the licence's text by one space and writes empty lines as " .".
+    file(STRINGS ${SPECTRO_LICENSE_TEXT_FILE} license_lines)
+    set(SPECTRO_LICENSE_TEXT "")
+    foreach(line IN LISTS license_lines)
+        if(line STREQUAL "")
+            set(line ".")
+        endif()
+        string(APPEND SPECTRO_LICENSE_TEXT "\n ${line}")
+    endforeach()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${SPECTRO_LICENSE_TEXT_FILE})
+
+    # Each package carries its own copyright file and changelog.
     set(deb_doc_dir ${CMAKE_CURRENT_BINARY_DIR}/deb-doc)
-    configure_file(packaging/copyright.in ${deb_doc_dir}/copyright @ONLY)
     configure_file(packaging/changelog.Debian.in ${deb_doc_dir}/changelog.Debian @ONLY)
     spectro_gzip(${deb_doc_dir}/changelog.Debian ${deb_doc_dir}/changelog.Debian.gz)
-    install(FILES ${deb_doc_dir}/copyright ${deb_doc_dir}/changelog.Debian.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    configure_file(packaging/copyright.in ${deb_doc_dir}/program/copyright @ONLY)
+    install(FILES ${deb_doc_dir}/program/copyright ${deb_doc_dir}/changelog.Debian.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${program_package})
+    if(TARGET virtual-instrument)
+        set(SPECTRO_INSTRUMENT_COPYRIGHT_COMMENT "")
+        if(TARGET spectro_firmware_emulator)
+            set(SPECTRO_INSTRUMENT_COPYRIGHT_COMMENT "\nComment: The program links simavr's \
+library (libsimavr2), which is\n under GPL-3+.")
+        endif()
+        configure_file(packaging/virtual-instrument-copyright.in
+            ${deb_doc_dir}/instrument/copyright @ONLY)
+        install(FILES ${deb_doc_dir}/instrument/copyright ${deb_doc_dir}/changelog.Debian.gz
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${instrument_package}
+            COMPONENT ${instrument_component})
+    endif()
 endif()
 
 include(CPack)

@@ -1,39 +1,65 @@
 #!/usr/bin/env bash
-# Makes the Debian package and checks it as a user's machine would see it: the menu entry and the
-# AppStream data validate, lintian finds no error, the dependencies resolve, and the program
-# unpacked from the package starts.
+# Makes the Debian packages for an architecture (this machine's by default, or arm64, armhf) and
+# checks them as a user's machine would see them: the menu entry and the AppStream data validate,
+# lintian finds no error, the dependencies resolve for that architecture, the program does not
+# pull in the AVR emulator, and the programs unpacked from the packages start (under qemu for
+# another architecture).
+#     scripts/check_package.sh [arm64|armhf]
 set -euo pipefail
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root_dir/scripts/packages.sh"
+source "$root_dir/scripts/target.sh"
 need_packages desktop-file-utils appstream lintian dpkg-dev file
 
-"$root_dir/package.sh"
-build_dir="${BUILD_DIR:-$root_dir/build}"
-debs=("$build_dir"/spectrophotometer_*.deb)
-[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || { echo "expected one package in $build_dir"; exit 1; }
-deb="${debs[0]}"
+target="${1:-$(dpkg --print-architecture)}"
+target_tools "$target"
+"$root_dir/package.sh" "$target"
+build_dir="$(target_build_dir "$target")"
 
 fail() {
     echo "check_package: $*" >&2
     exit 1
 }
 
-echo "== $(basename "$deb"): $(stat -c %s "$deb") bytes"
-dpkg-deb --field "$deb" Package Version Depends Recommends
+one_package() { # one_package <name>: the path of that package's file for the target
+    local debs=("$build_dir/$1_"*"_$target.deb")
+    [ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one $1 package in $build_dir"
+    echo "${debs[0]}"
+}
+deb="$(one_package spectrophotometer)"
+instrument_deb="$(one_package spectrophotometer-virtual-instrument)"
+
+for d in "$deb" "$instrument_deb"; do
+    echo "== $(basename "$d"): $(stat -c %s "$d") bytes"
+    dpkg-deb --field "$d" Package Version Architecture Depends Recommends Enhances
+    [ "$(dpkg-deb --field "$d" Architecture)" = "$target" ] || fail "$d is not built for $target"
+done
+# A lab machine with a real board needs no AVR emulator.
+if dpkg-deb --field "$deb" Depends Pre-Depends | grep -q simavr; then
+    fail "the program's package depends on simavr"
+fi
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 dpkg-deb -x "$deb" "$tmp/root"
+dpkg-deb -x "$instrument_deb" "$tmp/instrument"
 usr="$tmp/root/usr"
 
-for f in bin/spectrophotometer bin/spectrophotometer-virtual-instrument \
-    share/man/man1/spectrophotometer.1.gz \
+for f in bin/spectrophotometer share/man/man1/spectrophotometer.1.gz \
     share/spectrophotometer/firmware/README.md \
     share/spectrophotometer/firmware/spectrophotometer/spectrophotometer.ino \
     share/spectrophotometer/firmware/spectrophotometer.hex \
     lib/udev/rules.d/70-spectrophotometer.rules \
     share/doc/spectrophotometer/copyright share/doc/spectrophotometer/changelog.Debian.gz; do
     [ -e "$usr/$f" ] || fail "the package lacks /usr/$f"
+done
+[ ! -e "$usr/bin/spectrophotometer-virtual-instrument" ] ||
+    fail "the virtual instrument is in the program's package"
+for f in bin/spectrophotometer-virtual-instrument \
+    share/man/man1/spectrophotometer-virtual-instrument.1.gz \
+    share/doc/spectrophotometer-virtual-instrument/copyright \
+    share/doc/spectrophotometer-virtual-instrument/changelog.Debian.gz; do
+    [ -e "$tmp/instrument/usr/$f" ] || fail "the virtual instrument's package lacks /usr/$f"
 done
 
 desktop=("$usr"/share/applications/*.desktop)
@@ -53,15 +79,17 @@ strings -el "$usr/bin/spectrophotometer" | grep -qxF "$app_id" ||
     fail "the program does not name $app_id"
 
 echo "== lintian"
-lintian --fail-on error "$deb" 2> >(grep -v 'running with root privileges' >&2)
+lintian --fail-on error "$deb" "$instrument_deb" 2> >(grep -v 'running with root privileges' >&2)
 
 echo "== the dependencies resolve"
-apt-get install --simulate -qq "$deb" >/dev/null
+apt-get install --simulate -qq "$deb" "$instrument_deb" >/dev/null
 
-echo "== the unpacked program starts"
+run=(env) # the emulator, for another architecture
+[ -z "$qemu" ] || run=("$qemu" -L /)
+echo "== the unpacked program starts${qemu:+ (under $qemu)}"
 # From an empty folder, as from the menu: no uv_icon.png in the working directory.
 mkdir "$tmp/cwd"
-(cd "$tmp/cwd" && QT_QPA_PLATFORM=offscreen exec "$usr/bin/spectrophotometer") &
+(cd "$tmp/cwd" && QT_QPA_PLATFORM=offscreen exec "${run[@]}" "$usr/bin/spectrophotometer") &
 gui=$!
 sleep 2
 if ! kill -0 "$gui" 2>/dev/null; then
@@ -70,5 +98,5 @@ if ! kill -0 "$gui" 2>/dev/null; then
 fi
 kill "$gui"
 wait "$gui" 2>/dev/null || true
-"$usr/bin/spectrophotometer-virtual-instrument" --help >/dev/null
-echo "== package checked: $deb"
+"${run[@]}" "$tmp/instrument/usr/bin/spectrophotometer-virtual-instrument" --help >/dev/null
+echo "== packages checked: $deb $instrument_deb"

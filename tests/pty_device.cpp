@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #if defined(__APPLE__)
@@ -90,18 +91,26 @@ void PtyDevice::replug()
     open_pty();
 }
 
-bool PtyDevice::hangup()
+QString PtyDevice::hangup()
 {
+#ifdef TIOCVHANGUP
     const int fd = ::open(path_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        return false;
-#ifdef TIOCVHANGUP
-    const bool hung_up = ::ioctl(fd, TIOCVHANGUP) == 0;
-#else
-    const bool hung_up = false; // Linux only
-#endif
+        return QStringLiteral("cannot open %1: %2")
+            .arg(path_, QString::fromLocal8Bit(std::strerror(errno)));
+    const int error = ::ioctl(fd, TIOCVHANGUP) == 0 ? 0 : errno;
     ::close(fd);
-    if (hung_up && !link_.isEmpty())
+    if (error == EPERM)
+        return QStringLiteral(
+            "hanging a terminal up (TIOCVHANGUP) needs CAP_SYS_ADMIN: run as root");
+    if (error != 0)
+        return QStringLiteral("this system cannot hang a terminal up: TIOCVHANGUP failed with "
+                              "\"%1\" (user-mode emulators such as qemu's lack this ioctl)")
+            .arg(QString::fromLocal8Bit(std::strerror(error)));
+    if (!link_.isEmpty())
         QFile::remove(link_);
-    return hung_up;
+    return {};
+#else
+    return QStringLiteral("hanging a terminal up (TIOCVHANGUP) needs Linux");
+#endif
 }

@@ -25,9 +25,9 @@ public:
     // A new board under the same link.
     void replug();
     // The line hangs up, as when a board with a native USB port is pulled out: every file open on
-    // the terminal reads end of file from then on, and the link goes. Needs CAP_SYS_ADMIN; false
-    // when not permitted.
-    bool hangup();
+    // the terminal reads end of file from then on, and the link goes. Needs Linux and
+    // CAP_SYS_ADMIN. Returns an empty string, or why the terminal could not be hung up.
+    QString hangup();
 
 private:
     void open_pty();

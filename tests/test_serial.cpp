@@ -289,8 +289,8 @@ private Q_SLOTS:
         const QString reader = QStringLiteral("serial reader");
         const std::optional<double> cpu_before = thread_cpu_seconds(reader);
         QVERIFY(cpu_before);
-        if (!dev.hangup())
-            QSKIP("Hanging a terminal up (TIOCVHANGUP) needs Linux and CAP_SYS_ADMIN: run as root");
+        if (const QString failure = dev.hangup(); !failure.isEmpty())
+            QSKIP(qPrintable(failure));
         QElapsedTimer wall;
         wall.start();
         QTest::qWait(1500);

@@ -48,7 +48,7 @@ struct Options {
     double noise_lsb = 0.7;   // converter noise, standard deviation in steps
     int burst = 16;           // conversions averaged per reading
     std::string link;         // optional symlink to the port
-    long exit_with = 0;       // quit when this process is gone
+    pid_t exit_with = 0;      // quit when this process is gone
     std::string firmware;     // run this firmware ELF on an emulated board instead
 };
 
@@ -59,7 +59,7 @@ void usage()
 {
     std::puts(
         "usage: virtual-instrument [options]\n"
-        "  --rate N        readings per second (default 10)\n"
+        "  --rate N        readings per second, 0.001 to 1000000 (default 10)\n"
         "  --garbage F     fraction of malformed lines mixed in, 0..1 (default 0)\n"
         "  --k K           absorbance per unit of concentration (default 0.25)\n"
         "  --noise S       converter noise in steps, standard deviation (default 0.7)\n"
@@ -77,6 +77,21 @@ bool number_arg(const char* text, double& out)
         return false;
     out = *v;
     return true;
+}
+
+// A process id as pid_t holds it: no silent 0 for text, no other process's id for a number too
+// wide for it.
+bool pid_arg(const char* text, pid_t& out)
+{
+    const char* end = text + std::strlen(text);
+    const auto [ptr, ec] = std::from_chars(text, end, out);
+    return ec == std::errc() && ptr == end && out > 0;
+}
+
+// True once process `pid` has ended.
+bool gone(pid_t pid)
+{
+    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 // The voltage across the fixed resistor for a sample of concentration c, before conversion.
@@ -124,12 +139,6 @@ void read_operator()
 }
 
 #ifdef SPECTRO_FIRMWARE_EMULATOR
-// True once process `pid` has ended.
-bool gone(long pid)
-{
-    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
 // The board's own firmware on an emulated Uno; the sample in the beam sets the voltage on A0.
 int run_firmware(const Options& o)
 {
@@ -186,7 +195,9 @@ int main(int argc, char* argv[])
             usage();
             return 0;
         } else if (arg == "--rate" && has_value) {
-            ok = number_arg(argv[++i], o.rate) && o.rate > 0;
+            // The period between lines, in the clock's nanoseconds, and the write loop stay in
+            // range for any rate in these bounds.
+            ok = number_arg(argv[++i], o.rate) && o.rate >= 1e-3 && o.rate <= 1e6;
         } else if (arg == "--garbage" && has_value) {
             ok = number_arg(argv[++i], o.garbage) && o.garbage >= 0 && o.garbage <= 1;
         } else if (arg == "--k" && has_value) {
@@ -196,7 +207,7 @@ int main(int argc, char* argv[])
         } else if (arg == "--link" && has_value) {
             o.link = argv[++i];
         } else if (arg == "--exit-with" && has_value) {
-            o.exit_with = std::strtol(argv[++i], nullptr, 10);
+            ok = pid_arg(argv[++i], o.exit_with);
         } else if (arg == "--firmware" && has_value) {
             o.firmware = argv[++i];
         } else {
@@ -243,10 +254,11 @@ int main(int argc, char* argv[])
     std::mt19937_64 rng(std::random_device{}());
     std::normal_distribution<double> noise(0.0, o.noise_lsb);
     std::uniform_real_distribution<double> coin(0.0, 1.0);
-    const auto period = std::chrono::duration<double>(1.0 / o.rate);
-    auto next = std::chrono::steady_clock::now();
-    long ticks = 0;
-    while (!quit) {
+    using Clock = std::chrono::steady_clock;
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / o.rate));
+    auto next = Clock::now();
+    while (!quit && !gone(o.exit_with)) {
         std::string line;
         if (o.garbage > 0 && coin(rng) < o.garbage) {
             line = malformed_line(rng);
@@ -264,11 +276,10 @@ int main(int argc, char* argv[])
         if (::write(master, line.data(), line.size()) < 0 && errno != EAGAIN)
             break;
 
-        next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
-        std::this_thread::sleep_until(next);
-        if (o.exit_with > 0 && ++ticks % std::max(1L, static_cast<long>(o.rate)) == 0 &&
-            ::kill(static_cast<pid_t>(o.exit_with), 0) != 0 && errno == ESRCH)
-            break;
+        // Slow rates sleep in short steps, so that q, a signal or --exit-with still end it soon.
+        next += period;
+        for (auto now = Clock::now(); !quit && !gone(o.exit_with) && now < next; now = Clock::now())
+            std::this_thread::sleep_until(std::min(next, now + std::chrono::milliseconds(100)));
     }
     if (!o.link.empty())
         ::unlink(o.link.c_str());

@@ -1,0 +1,7 @@
+# 32-bit ARM with hardware floating point (armhf: Raspberry Pi 2 and later with a 32-bit
+# system), from Debian's multiarch packages:
+# cmake -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armhf.cmake (see scripts/cross.sh).
+set(SPECTRO_CROSS_TRIPLET arm-linux-gnueabihf)
+set(CMAKE_SYSTEM_PROCESSOR armv7l)
+set(SPECTRO_CROSS_QEMU qemu-arm)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-multiarch.cmake)

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Installs the packages on a clean Debian system, as a user would, and takes them away again:
+#     scripts/check_install.sh <bookworm|trixie> <folder>
+# where <folder> holds the packages for this machine's architecture, as package.sh leaves them.
+# In a throwaway copy of a minimal root of that release (made once with debootstrap and kept:
+# $DEBIAN12_ROOT, default /var/tmp/spectro-debian12, and $DEBIAN13_CLEAN_ROOT, default
+# /var/tmp/spectro-debian13-clean), it checks that apt fetches every dependency of the program
+# from Debian's archive and none of the AVR emulator, that the program started by its menu
+# entry's Exec line is still running after two seconds, that the menu entry and the AppStream data
+# validate, that the virtual instrument's package brings the emulator and runs, and that
+# apt purge removes every file the packages installed. Needs root.
+set -euo pipefail
+
+# The part that runs inside the copy: /debs holds the packages.
+inside() {
+    local deb="$1" instrument_deb="$2" d p
+    fail() {
+        echo "check_install: $*" >&2
+        exit 1
+    }
+    installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+    export DEBIAN_FRONTEND=noninteractive
+
+    # Whatever the packages bring that the system does not have yet must go again with them.
+    for d in "$deb" "$instrument_deb"; do
+        dpkg-deb --fsys-tarfile "$d" | tar -t | sed 's|^\.||; s|/$||'
+    done | while read -r p; do
+        [ -z "$p" ] || [ -e "$p" ] || [ -L "$p" ] || echo "$p"
+    done | sort -u >/var/tmp/new-paths
+
+    apt-get update -qq
+    local before
+    before="$(dpkg-query -W -f='${Package}\n' | sort)"
+    echo "== apt install $deb"
+    apt-get install -y -q "$deb"
+    installed spectrophotometer || fail "the program's package is not installed"
+    local pulled
+    pulled="$(comm -13 <(echo "$before") <(dpkg-query -W -f='${Package}\n' | sort) |
+        grep -vx spectrophotometer || true)"
+    echo "== apt fetched $(echo "$pulled" | wc -l) packages from the archive with it"
+    ! installed libsimavr2 || fail "installing the program pulled in simavr"
+
+    echo "== the program starts from its menu entry"
+    local desktop exec_line
+    desktop="$(dpkg -L spectrophotometer | grep '^/usr/share/applications/.*\.desktop$')"
+    exec_line="$(sed -n 's/^Exec=//p' "$desktop")"
+    # Field codes (%f, %U, ...) stand for files to open; the menu passes none.
+    exec_line="$(echo "$exec_line" | sed -E 's/ +%[fFuUdDnNickvm]//g')"
+    echo "Exec=$exec_line"
+    # As a user at the desktop would, from the home folder.
+    id lab >/dev/null 2>&1 || useradd --create-home lab
+    local runtime="/run/user/$(id -u lab)"
+    install -d -o lab -g lab -m 700 "$runtime"
+    (cd /home/lab && exec setpriv --reuid=lab --regid=lab --init-groups env -i HOME=/home/lab \
+        PATH=/usr/local/bin:/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \
+        sh -c "exec $exec_line") &
+    local gui=$! status
+    sleep 2
+    if ! kill -0 "$gui" 2>/dev/null; then
+        wait "$gui" && status=0 || status=$?
+        fail "the program ended within two seconds (status $status)"
+    fi
+    kill "$gui"
+    wait "$gui" 2>/dev/null || true
+
+    echo "== the installed menu entry and AppStream data validate"
+    apt-get install -y -q --no-install-recommends desktop-file-utils appstream >/dev/null
+    desktop-file-validate "$desktop"
+    appstreamcli validate --no-net \
+        "/usr/share/metainfo/$(basename "$desktop" .desktop).metainfo.xml"
+
+    echo "== apt install $instrument_deb"
+    apt-get install -y -q "$instrument_deb"
+    installed spectrophotometer-virtual-instrument || fail "the virtual instrument is not installed"
+    installed libsimavr2 || fail "the virtual instrument came without simavr"
+    spectrophotometer-virtual-instrument --help >/dev/null
+
+    echo "== apt purge"
+    apt-get purge -y -q spectrophotometer spectrophotometer-virtual-instrument
+    ! installed spectrophotometer && ! installed spectrophotometer-virtual-instrument ||
+        fail "apt purge left a package installed"
+    # A folder may stay when what others installed later is in it (the validators' caches).
+    local left
+    left="$(while read -r p; do
+        if [ -d "$p" ] && [ ! -L "$p" ]; then
+            [ -z "$(ls -A "$p")" ] && ! dpkg-query -S "$p" >/dev/null 2>&1 && echo "$p"
+        elif [ -e "$p" ] || [ -L "$p" ]; then
+            echo "$p"
+        fi
+    done </var/tmp/new-paths)"
+    [ -z "$left" ] || fail "apt purge left behind: $left"
+    echo "== purged: nothing the packages brought is left"
+}
+
+if [ "${1:-}" = "--inside" ]; then
+    shift
+    inside "$@"
+    exit
+fi
+
+if [ $# -ne 2 ]; then
+    echo "usage: $0 <bookworm|trixie> <folder with the packages>" >&2
+    exit 2
+fi
+if [ "$(id -u)" -ne 0 ]; then
+    echo "check_install.sh must run as root (debootstrap, mount, chroot)" >&2
+    exit 1
+fi
+root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root_dir/scripts/packages.sh"
+source "$root_dir/scripts/debian_root.sh"
+
+release="$1"
+arch="$(dpkg --print-architecture)"
+one_package() { # one_package <name>: that package's file in the folder
+    local debs=("$2/$1_"*"_$arch.deb")
+    if [ "${#debs[@]}" -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+        echo "expected one $1 package for $arch in $2" >&2
+        exit 1
+    fi
+    echo "${debs[0]}"
+}
+deb="$(one_package spectrophotometer "$2")"
+instrument_deb="$(one_package spectrophotometer-virtual-instrument "$2")"
+case "$release" in
+    bookworm) clean_root="${DEBIAN12_ROOT:-/var/tmp/spectro-debian12}" ;;
+    trixie) clean_root="${DEBIAN13_CLEAN_ROOT:-/var/tmp/spectro-debian13-clean}" ;;
+    *)
+        echo "Unknown release $release: bookworm or trixie" >&2
+        exit 2
+        ;;
+esac
+make_root "$release" "$clean_root" "${DEBIAN_MIRROR:-http://deb.debian.org/debian}"
+if mounted_below "$clean_root"; then
+    echo "Something is mounted below $clean_root; it must stay untouched" >&2
+    exit 1
+fi
+
+# The copy goes next to the clean root, on the same file system.
+work="$(mktemp -d "$(dirname "$clean_root")/spectro-install.XXXXXX")"
+root_closed() { rm -rf "$work"; }
+trap root_closed EXIT
+echo "== a copy of the $release root in $work"
+cp -a --reflink=auto "$clean_root" "$work/root"
+mkdir "$work/root/debs"
+cp "$deb" "$instrument_deb" "$work/root/debs/"
+open_root "$work/root"
+mount_in_root "$work/root" /spectro --bind "$root_dir"
+in_root "$work/root" /spectro/scripts/check_install.sh --inside \
+    "/debs/$(basename "$deb")" "/debs/$(basename "$instrument_deb")"
+echo "== installed and purged on $release: $(basename "$deb") $(basename "$instrument_deb")"

@@ -1,0 +1,54 @@
+# Sourced by package.sh and scripts/cross.sh after scripts/setup.sh. select_target <arch> picks the
+# Debian architecture to build for (empty: this machine's). For another one it installs the cross
+# compiler, the target's libraries from Debian's multiarch packages and qemu's user-mode emulator,
+# moves the build to build-<arch>/ (unless BUILD_DIR is set) and puts the toolchain file into
+# target_args, for configure_and_build.
+
+# The target's side of setup.sh's packages: what the program, the tests and the virtual
+# instrument link. Qt Charts' CMake files need Qt OpenGL's, which qt6-base-dev only recommends.
+target_packages=(qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-serialport-dev qt6-qpa-plugins
+    libboost-math-dev libsimavr-dev libelf-dev pkgconf)
+
+# The build folder for an architecture: $BUILD_DIR when set, else build/ for this machine's own
+# and build-<arch>/ for another.
+target_build_dir() {
+    if [ -n "${BUILD_DIR:-}" ]; then
+        echo "$BUILD_DIR"
+    elif [ "$1" = "$(dpkg --print-architecture)" ]; then
+        echo "$root_dir/build"
+    else
+        echo "$root_dir/build-$1"
+    fi
+}
+
+# target_tools <arch> sets triplet and qemu, the GNU triplet and user-mode emulator that the
+# toolchain files name; both are empty for this machine's own architecture.
+target_tools() {
+    case "$1" in
+        "$(dpkg --print-architecture)") triplet="" qemu="" ;;
+        arm64) triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
+        armhf) triplet=arm-linux-gnueabihf qemu=qemu-arm ;;
+        *)
+            echo "Unknown target $1: $(dpkg --print-architecture) (this machine), arm64, armhf" >&2
+            exit 2
+            ;;
+    esac
+}
+
+select_target() {
+    target="${1:-$(dpkg --print-architecture)}"
+    target_args=()
+    target_tools "$target"
+    [ -n "$qemu" ] || return 0
+    if ! dpkg --print-foreign-architectures | grep -qx "$target"; then
+        echo "Adding the $target architecture to dpkg"
+        as_root dpkg --add-architecture "$target"
+    fi
+    need_packages "g++-$triplet" qemu-user
+    # What the target's libraries recommend is not needed to build, and some of it (libsimavr-dev
+    # recommends build-essential) would replace the host's compiler.
+    need_packages --no-install-recommends "${target_packages[@]/%/:$target}"
+    command -v "$qemu" >/dev/null || { echo "qemu-user installed no $qemu" >&2; exit 1; }
+    build_dir="$(target_build_dir "$target")"
+    target_args=("-DCMAKE_TOOLCHAIN_FILE=$root_dir/cmake/toolchain-$target.cmake")
+}

@@ -49,7 +49,8 @@ inside() {
     echo "Exec=$exec_line"
     # As a user at the desktop would, from the home folder.
     id lab >/dev/null 2>&1 || useradd --create-home lab
-    local runtime="/run/user/$(id -u lab)"
+    local runtime
+    runtime="/run/user/$(id -u lab)"
     install -d -o lab -g lab -m 700 "$runtime"
     (cd /home/lab && exec setpriv --reuid=lab --regid=lab --init-groups env -i HOME=/home/lab \
         PATH=/usr/local/bin:/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \

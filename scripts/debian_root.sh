@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # Sourced by scripts/debian13.sh and scripts/check_install.sh (after scripts/packages.sh): Debian
 # roots made with debootstrap, and commands run inside them with /proc and /dev mounted. Needs
 # root.

@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # Sourced by package.sh and scripts/cross.sh after scripts/setup.sh. select_target <arch> picks the
 # Debian architecture to build for (empty: this machine's). For another one it installs the cross
 # compiler, the target's libraries from Debian's multiarch packages and qemu's user-mode emulator,

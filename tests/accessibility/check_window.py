@@ -359,12 +359,18 @@ def main():
         unknown = p.find('label', 'Unknown')
         x = wait_for(lambda: number_in(text_of(unknown)), 5)
         check(x is not None and abs(x - 2.7) < 0.05, f'Measure Unknown: {text_of(unknown)!r}')
+        # Four decimals, or more digits in exponent form when the instrument's noise was so
+        # small that four decimals would not show the interval's width.
+        bound = r'(\d+\.\d{4}|\d\.\d+e[+-]\d\d)'
         interval = unknown.description
-        check(re.fullmatch(r'95 % interval: \d+\.\d{4} to \d+\.\d{4} \(t=12\.706, 1 degree of '
-                           r'freedom\)', interval) is not None,
-              f'the unknown is described by its interval: {interval!r}')
+        found = re.fullmatch(r'95 % interval: ' + bound + ' to ' + bound +
+                             r' \(t=12\.706, 1 degree of freedom\)', interval)
+        check(found is not None and x is not None
+              and float(found.group(1)) - 5e-5 <= x <= float(found.group(2)) + 5e-5,
+              f'the unknown is described by its interval around it: {interval!r}')
         stats = equation.description
-        check(re.fullmatch(r's\(m\)=0\.\d{6}\ns\(b\)=0\.\d{6}\ns\(y/x\)=0\.\d{6}\nn=3', stats)
+        check(re.fullmatch(r's\(m\)=(0\.\d{6}|\d\.\d{6}e-\d\d)\ns\(b\)=0\.\d{6}'
+                           r'\ns\(y/x\)=0\.\d{6}\nn=3', stats)
               is not None, f'the equation is described by its statistics: {stats!r}')
         for name in ['Calibration plot', 'COM Port']:
             key('Tab')

@@ -354,6 +354,41 @@ private Q_SLOTS:
         QCOMPARE(app->ui.unk_lbl->text(), QStringLiteral("Unknown: -"));
     }
 
+    // A line is flat when it rises less than 1e-12 absorbance across the standards, whatever the
+    // unit of concentration.
+    void flat_is_a_rise_below_1e_12_data()
+    {
+        QTest::addColumn<Standards>("standards");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("molecules per litre")
+            << Standards{{"1e20", 0.1}, {"2e20", 0.2}, {"3e20", 0.3}} << QString();
+        QTest::newRow("rise of 4e-13")
+            << Standards{{"1", 0.5}, {"2", 0.5 + 4e-13}} << "Calibration slope is zero";
+        QTest::newRow("slope 1e-14 rising 1e-11")
+            << Standards{{"0", 0.5}, {"1000", 0.5 + 1e-11}} << QString();
+        QTest::newRow("equal absorbances, whole range")
+            << Standards{{"-1.7976931348623157e308", 0.5}, {"1.7976931348623157e308", 0.5}}
+            << "Calibration slope is zero";
+        QTest::newRow("rise of 1e-300 over the whole range")
+            << Standards{{"-1.7976931348623157e308", 0.0}, {"1.7976931348623157e308", 1e-300}}
+            << "Calibration slope is zero";
+    }
+    void flat_is_a_rise_below_1e_12()
+    {
+        QFETCH(Standards, standards);
+        QFETCH(QString, message);
+        for (const auto& [c, a] : standards)
+            QCOMPARE(add(c, a), QString());
+        set_absorbance(standards.last().second);
+        QCOMPARE(measure(), message);
+        if (message.isEmpty()) { // the last standard, read back off the line
+            const double c = standards.last().first.toDouble();
+            const double shown = app->ui.unk_lbl->text().mid(9).toDouble();
+            QVERIFY2(std::abs(shown - c) <= 1e-4 * std::abs(c), qPrintable(app->ui.unk_lbl->text()));
+        } else
+            QCOMPARE(app->ui.unk_lbl->text(), QStringLiteral("Unknown: -"));
+    }
+
     // Concentrations in mol/L give an unknown around 1e-5, in large units a slope around 1e-7:
     // written in exponent notation, not as zero, in the label and the plot's box alike.
     void small_results_do_not_read_zero()
@@ -402,6 +437,12 @@ private Q_SLOTS:
         QCOMPARE(app->ui.tree->topLevelItemCount(), 3);
         QCOMPARE(app->ui.entry->text(), QString());
         QCOMPARE(app->ui.eq_lbl->text(), QStringLiteral("Equation: -"));
+        // The plot no longer asks for standards: its axes are empty, and it says why.
+        QCOMPARE(plot().chart->title(), QString());
+        QVERIFY(!plot().points->isVisible() && !plot().line->isVisible());
+        QVERIFY(!plot().box->isVisible());
+        QCOMPARE(app->ui.canvas->accessibleDescription(),
+                 QStringLiteral("The standards' concentrations are all equal: no line can be fitted"));
         // Measure Unknown says nothing when the line cannot be fitted.
         QCOMPARE(measure(), QString());
         QCOMPARE(app->ui.unk_lbl->text(), QStringLiteral("Unknown: -"));

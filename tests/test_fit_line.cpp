@@ -1,4 +1,5 @@
 #include "app/number_text.h"
+#include "calibration/calibration.h"
 #include "calibration/fit_line.h"
 
 #include <QTest>
@@ -16,6 +17,11 @@ namespace {
 bool agrees(double a, double b, int digits)
 {
     return std::abs(a - b) <= std::abs(b) * std::pow(10.0, -digits);
+}
+
+double r2_of(const std::vector<double>& x, const std::vector<double>& y)
+{
+    return calibrate(x, y)->r2;
 }
 
 } // namespace
@@ -51,9 +57,9 @@ private Q_SLOTS:
                  qPrintable(QString::number(line->m, 'g', 17)));
         QVERIFY2(agrees(line->b, -0.262323073774029, 12),
                  qPrintable(QString::number(line->b, 'g', 17)));
-        QVERIFY(agrees(r_squared(x, y, *line), 0.999993745883712, 12));
+        QVERIFY(agrees(r2_of(x, y), 0.999993745883712, 12));
         QCOMPARE(equation_text(*line), QStringLiteral("A=1.002117C+-0.262323"));
-        QCOMPARE(r2_text(r_squared(x, y, *line)), QStringLiteral("R\u00B2=0.99999"));
+        QCOMPARE(r2_text(r2_of(x, y)), QStringLiteral("R\u00B2=0.99999"));
     }
 
     // Concentrations large and close together: a one-pass sum of squares (around 4e18, with a
@@ -66,7 +72,81 @@ private Q_SLOTS:
         QVERIFY(line);
         QCOMPARE(line->m, 0.25);
         QCOMPARE(line->b, -250000000.0);
-        QCOMPARE(r_squared(x, y, *line), 1.0);
+        QCOMPARE(r2_of(x, y), 1.0);
+    }
+
+    // Standards far from zero and close together lie exactly on their line: the line comes out to
+    // within a few units in the last place, and R² as 1, wherever the standards lie.
+    void exact_at_any_offset_data()
+    {
+        constexpr double max = std::numeric_limits<double>::max();
+        const double step_at_max = std::ldexp(1.0, 971); // the spacing of doubles near the largest
+        QTest::addColumn<std::vector<double>>("x");
+        QTest::addColumn<std::vector<double>>("y");
+        QTest::addColumn<double>("m");
+        QTest::addColumn<double>("b");
+        std::vector<double> x, y, y_exact;
+        for (int i = 0; i < 10; ++i) {
+            x.push_back(1e16 + 2 * i);
+            y.push_back(i / 10.0);
+        }
+        // Their mean 1e16 + 9 is no double.
+        QTest::newRow("1e16 + 2i") << x << y << 0.05 << -5e14;
+        x.clear();
+        for (int i = 0; i < 7; ++i) {
+            x.push_back(1e9 + i);
+            y_exact.push_back(0.25 * i);
+        }
+        QTest::newRow("1e9 + i") << x << y_exact << 0.25 << -2.5e8;
+        x.clear();
+        for (int i = 0; i < 5; ++i)
+            x.push_back(max - (4 - i) * step_at_max);
+        QTest::newRow("next to the largest double")
+            << x << std::vector<double>{0, 1, 2, 3, 4} << 1 / step_at_max << 4 - max / step_at_max;
+        std::vector<double> negative;
+        for (double v : x)
+            negative.push_back(-v);
+        QTest::newRow("next to minus the largest double")
+            << negative << std::vector<double>{0, -1, -2, -3, -4} << 1 / step_at_max
+            << max / step_at_max - 4;
+        x.clear();
+        y.clear();
+        const double smallest_normal = std::numeric_limits<double>::min();
+        const double tiny = std::numeric_limits<double>::denorm_min();
+        for (int i = 0; i < 5; ++i) {
+            x.push_back(smallest_normal + i * tiny);
+            y.push_back(std::ldexp(i, -60));
+        }
+        // Steps of the smallest subnormal on the smallest normal number.
+        QTest::newRow("subnormal steps") << x << y << std::ldexp(1.0, 1014)
+                                         << -std::ldexp(1.0, -8);
+    }
+    void exact_at_any_offset()
+    {
+        QFETCH(std::vector<double>, x);
+        QFETCH(std::vector<double>, y);
+        QFETCH(double, m);
+        QFETCH(double, b);
+        const auto cal = calibrate(x, y);
+        QVERIFY(cal);
+        const auto ulps = [](double v, double exact, double size) {
+            return std::abs(v - exact) / (std::nextafter(size, INFINITY) - size);
+        };
+        QVERIFY2(ulps(cal->line.m, m, std::abs(m)) <= 4,
+                 qPrintable(QString::number(cal->line.m, 'g', 17)));
+        // The intercept to within a few units in the last place of its largest term, m·x.
+        const double term = std::max(std::abs(b), std::abs(m * x.front()));
+        QVERIFY2(ulps(cal->line.b, b, term) <= 4, qPrintable(QString::number(cal->line.b, 'g', 17)));
+        QVERIFY2(cal->r2 >= 1.0 - 1e-15, qPrintable(QString::number(cal->r2, 'g', 17)));
+        QCOMPARE(r2_text(cal->r2), QStringLiteral("R\u00B2=1.00000"));
+        QVERIFY(cal->stats);
+        QVERIFY(cal->off_line.empty());
+        // The plotted line keeps the standards' digits: at every standard it meets its absorbance.
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double size = std::max(std::abs(y.front()), std::abs(y.back()));
+            QVERIFY2(std::abs(cal->at(x[i]) - y[i]) <= 1e-14 * size,
+                     qPrintable(QString::number(cal->at(x[i]), 'g', 17)));
+        }
     }
 
     void failures_data()
@@ -139,7 +219,7 @@ private Q_SLOTS:
         const double y_size = std::max(std::abs(y.front()), std::abs(y.back()));
         QVERIFY2(std::abs(line->b - b) <= 1e-12 * y_size,
                  qPrintable(QString::number(line->b, 'g', 17)));
-        QVERIFY(std::abs(r_squared(x, y, *line) - 1.0) < 1e-12);
+        QVERIFY(std::abs(r2_of(x, y) - 1.0) < 1e-12);
         for (double xs : line_xs(x, 300))
             QVERIFY(std::isfinite(xs));
     }
@@ -151,7 +231,7 @@ private Q_SLOTS:
         const auto line = fit_line(x, y);
         QVERIFY(line);
         QVERIFY(agrees(line->m, 0.5e-200, 12));
-        QVERIFY(agrees(r_squared(x, y, *line), 0.25, 12));
+        QVERIFY(agrees(r2_of(x, y), 0.25, 12));
     }
 
     void equal_absorbances()
@@ -161,7 +241,7 @@ private Q_SLOTS:
         QVERIFY(line);
         QCOMPARE(line->m, 0.0);
         QCOMPARE(line->b, 0.1);
-        QCOMPARE(r_squared(x, y, *line), 1.0); // sst is exactly 0
+        QCOMPARE(r2_of(x, y), 1.0); // sst is exactly 0
         QCOMPARE(r2_text(1.0), QStringLiteral("R\u00B2=1.00000"));
     }
 
@@ -170,7 +250,7 @@ private Q_SLOTS:
         std::vector<double> x{0.5, 1.0, 2.0, 4.0, 8.0, 3.3};
         std::vector<double> y{0.061, 0.118, 0.262, 0.497, 1.013, 0.39};
         const Line first = *fit_line(x, y);
-        const double first_r2 = r_squared(x, y, first);
+        const double first_r2 = r2_of(x, y);
         std::mt19937 shuffle_rng(12345);
         std::vector<std::size_t> order{0, 1, 2, 3, 4, 5};
         for (int round = 0; round < 20; ++round) {
@@ -183,7 +263,7 @@ private Q_SLOTS:
             const Line line = *fit_line(xs, ys);
             QCOMPARE(line.m, first.m);
             QCOMPARE(line.b, first.b);
-            QCOMPARE(r_squared(xs, ys, line), first_r2);
+            QCOMPARE(r2_of(xs, ys), first_r2);
         }
     }
 
@@ -193,8 +273,8 @@ private Q_SLOTS:
         QCOMPARE(equation_text({-2.0, 1.0}), QStringLiteral("A=-2.000000C+1.000000"));
     }
 
-    // A slope that counts as nonzero never reads 0.000000; below 1e-12 it counts as zero and keeps
-    // the fixed form, as do the intercept and every other value.
+    // A nonzero slope never reads 0.000000, whatever its size; zero keeps the fixed form, as do
+    // the intercept and every other value.
     void slope_text_data()
     {
         constexpr double max = std::numeric_limits<double>::max();
@@ -209,9 +289,10 @@ private Q_SLOTS:
         QTest::newRow("large units") << 1.7394951e-10 << "1.739495e-10";
         QTest::newRow("exactly 1e-12") << 1e-12 << "1.000000e-12";
         QTest::newRow("-1e-12") << -1e-12 << "-1.000000e-12";
-        QTest::newRow("just below 1e-12") << std::nextafter(1e-12, 0.0) << "0.000000";
-        QTest::newRow("just above -1e-12") << std::nextafter(-1e-12, 0.0) << "-0.000000";
-        QTest::newRow("subnormal") << std::numeric_limits<double>::denorm_min() << "0.000000";
+        QTest::newRow("just below 1e-12") << std::nextafter(1e-12, 0.0) << "1.000000e-12";
+        QTest::newRow("just above -1e-12") << std::nextafter(-1e-12, 0.0) << "-1.000000e-12";
+        QTest::newRow("molecules per litre") << 1e-21 << "1.000000e-21";
+        QTest::newRow("subnormal") << std::numeric_limits<double>::denorm_min() << "4.940656e-324";
         QTest::newRow("zero") << 0.0 << "0.000000";
         QTest::newRow("negative zero") << -0.0 << "-0.000000";
         QTest::newRow("largest") << max << format_fixed(max, 6);

@@ -1,4 +1,5 @@
 #include "app/number_text.h"
+#include "calibration/calibration.h"
 #include "calibration/fit_line.h"
 #include "calibration/fit_stats.h"
 
@@ -78,6 +79,18 @@ struct Reference {
 const Values textbook_x{0, 2, 4, 6, 8, 10, 12};
 const Values textbook_y{2.1, 5.0, 9.0, 12.6, 17.3, 21.0, 24.7};
 
+std::optional<FitStats> stats_of(const Values& x, const Values& y)
+{
+    const std::optional<Calibration> cal = calibrate(x, y);
+    return cal ? cal->stats : std::nullopt;
+}
+
+std::optional<UnknownEstimate> estimate_of(const Values& x, const Values& y, double y0)
+{
+    const std::optional<Calibration> cal = calibrate(x, y);
+    return cal ? unknown_estimate(*cal, y0) : std::nullopt;
+}
+
 } // namespace
 
 class TestFitStats : public QObject {
@@ -95,7 +108,7 @@ private Q_SLOTS:
                        778.9, 559.2, 0.3,   0.1,   778.1, 668.8, 339.3, 448.9, 10.8,
                        557.7, 228.3, 998.0, 888.8, 119.6, 0.3,   0.6,   557.6, 339.3,
                        888.0, 998.5, 778.9, 10.2,  117.6, 228.9, 668.4, 449.2, 0.2};
-        const auto stats = fit_stats(x, y);
+        const auto stats = stats_of(x, y);
         QVERIFY(stats);
         QVERIFY2(agrees(stats->s_m, 0.429796848199937e-03, 12), exact(stats->s_m));
         QVERIFY2(agrees(stats->s_b, 0.232818234301152, 12), exact(stats->s_b));
@@ -109,22 +122,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<double>("s_m");
         QTest::addColumn<double>("s_b");
+        QTest::addColumn<double>("s_yx");
         QTest::addColumn<QString>("text");
-        QTest::newRow("ordinary") << 0.00043 << 0.2328 << "s(m)=0.000430\ns(b)=0.232800";
-        // A deviation below the slope's floor of 1e-12 is still not zero.
-        QTest::newRow("tiny s(m)") << 3e-13 << 0.0 << "s(m)=3.000000e-13\ns(b)=0.000000";
-        QTest::newRow("s(m) zero") << 0.0 << 1e-9 << "s(m)=0.000000\ns(b)=0.000000";
-        QTest::newRow("huge") << 0x1p100 << 1e20
+        QTest::newRow("ordinary") << 0.00043 << 0.2328 << 0.5
+                                  << "s(m)=0.000430\ns(b)=0.232800\ns(y/x)=0.500000";
+        // No nonzero deviation reads as zero, however small.
+        QTest::newRow("tiny s(m)") << 3e-13 << 0.0 << 0.5
+                                   << "s(m)=3.000000e-13\ns(b)=0.000000\ns(y/x)=0.500000";
+        QTest::newRow("tiny s(b) and s(y/x)")
+            << 0.0 << 1e-9 << 4.08248e-8 << "s(m)=0.000000\ns(b)=1.000000e-09\ns(y/x)=4.082480e-08";
+        QTest::newRow("subnormal") << 5e-324 << 5e-324 << 5e-324
+                                   << "s(m)=4.940656e-324\ns(b)=4.940656e-324\ns(y/x)=4.940656e-324";
+        QTest::newRow("half a unit in the sixth place") << 5e-7 << 5e-7 << 0.0
+                                   << "s(m)=5.000000e-07\ns(b)=5.000000e-07\ns(y/x)=0.000000";
+        QTest::newRow("huge") << 0x1p100 << 1e20 << 0.5
                               << "s(m)=1267650600228229401496703205376.000000\n"
-                                 "s(b)=100000000000000000000.000000";
+                                 "s(b)=100000000000000000000.000000\ns(y/x)=0.500000";
     }
     void statistics_text()
     {
         QFETCH(double, s_m);
         QFETCH(double, s_b);
+        QFETCH(double, s_yx);
         QFETCH(QString, text);
-        const FitStats stats{s_m, s_b, 0.5, 3};
-        QCOMPARE(stats_text(stats), text + QStringLiteral("\ns(y/x)=0.500000\nn=3"));
+        const FitStats stats{s_m, s_b, s_yx, 3};
+        QCOMPARE(stats_text(stats), text + QStringLiteral("\nn=3"));
     }
 
     void t_quantiles_data()
@@ -155,7 +177,7 @@ private Q_SLOTS:
     void textbook_calibration()
     {
         const Reference ref(textbook_x, textbook_y);
-        const auto stats = fit_stats(textbook_x, textbook_y);
+        const auto stats = stats_of(textbook_x, textbook_y);
         QVERIFY(stats);
         QVERIFY2(agrees(stats->s_yx, double(ref.s_yx), 13), exact(stats->s_yx));
         QVERIFY2(agrees(stats->s_m, double(ref.s_m), 13), exact(stats->s_m));
@@ -192,7 +214,7 @@ private Q_SLOTS:
         QFETCH(QString, s_x0);
         QFETCH(QString, text);
         const Reference ref(textbook_x, textbook_y);
-        const auto e = unknown_estimate(textbook_x, textbook_y, y0);
+        const auto e = estimate_of(textbook_x, textbook_y, y0);
         QVERIFY(e);
         const Line line = *fit_line(textbook_x, textbook_y);
         QCOMPARE(e->x0, (y0 - line.b) / line.m); // the very value Measure Unknown shows
@@ -213,8 +235,8 @@ private Q_SLOTS:
     void two_standards_give_no_interval()
     {
         const Values x{1, 2}, y{0.2, 0.4};
-        QVERIFY(!fit_stats(x, y));
-        const auto e = unknown_estimate(x, y, 0.3);
+        QVERIFY(!stats_of(x, y));
+        const auto e = estimate_of(x, y, 0.3);
         QVERIFY(e);
         QCOMPARE(e->x0, 1.5);
         QCOMPARE(e->df, std::size_t{0});
@@ -227,12 +249,12 @@ private Q_SLOTS:
     void exact_line()
     {
         const Values x{1, 2, 3}, y{0.25, 0.5, 0.75};
-        const auto stats = fit_stats(x, y);
+        const auto stats = stats_of(x, y);
         QVERIFY(stats);
         QCOMPARE(stats->s_yx, 0.0);
         QCOMPARE(stats->s_m, 0.0);
         QCOMPARE(stats->s_b, 0.0);
-        const auto e = unknown_estimate(x, y, 0.625);
+        const auto e = estimate_of(x, y, 0.625);
         QVERIFY(e && e->interval);
         QCOMPARE(e->interval->half_width, 0.0);
         QCOMPARE(interval_text(*e),
@@ -259,7 +281,7 @@ private Q_SLOTS:
     {
         QFETCH(Values, x);
         QFETCH(Values, y);
-        QVERIFY(!fit_stats(x, y));
+        QVERIFY(!stats_of(x, y));
     }
 
     // The textbook data moved across the whole range of a double: the statistics follow the
@@ -287,8 +309,8 @@ private Q_SLOTS:
             x.push_back(v * x_unit);
         for (double v : textbook_y)
             y.push_back(v * y_unit);
-        const auto plain = fit_stats(textbook_x, textbook_y);
-        const auto stats = fit_stats(x, y);
+        const auto plain = stats_of(textbook_x, textbook_y);
+        const auto stats = stats_of(x, y);
         QVERIFY(plain && stats);
         // Subnormal values keep fewer digits.
         const bool subnormal = x_unit < 1e-307 || y_unit < 1e-307;
@@ -298,8 +320,8 @@ private Q_SLOTS:
         QVERIFY2(agrees(stats->s_m, plain->s_m * (y_unit / x_unit), digits), exact(stats->s_m));
 
         const double y0 = 13.5 * y_unit;
-        const auto e = unknown_estimate(x, y, y0);
-        const auto plain_e = unknown_estimate(textbook_x, textbook_y, 13.5);
+        const auto e = estimate_of(x, y, y0);
+        const auto plain_e = estimate_of(textbook_x, textbook_y, 13.5);
         QVERIFY(e && e->interval && plain_e);
         QVERIFY2(agrees(e->interval->s_x0, plain_e->interval->s_x0 * x_unit, digits),
                  exact(e->interval->s_x0));
@@ -345,7 +367,7 @@ private Q_SLOTS:
         QFETCH(double, y0);
         QFETCH(bool, estimate);
         QFETCH(bool, interval);
-        const auto e = unknown_estimate(x, y, y0);
+        const auto e = estimate_of(x, y, y0);
         QCOMPARE(bool(e), estimate);
         if (!e)
             return;
@@ -364,7 +386,7 @@ private Q_SLOTS:
             QVERIFY(std::isfinite(v));
         QVERIFY(i.lo <= e->x0 && e->x0 <= i.hi);
         QVERIFY(i.half_width >= 0.0 && i.s_x0 >= 0.0);
-        if (const auto stats = fit_stats(x, y)) {
+        if (const auto stats = stats_of(x, y)) {
             // Never narrower than the scatter of one reading allows: s(x0) >= s(y/x) / |m|.
             const Line line = *fit_line(x, y);
             const long double floor = static_cast<long double>(stats->s_yx) / std::abs(line.m);

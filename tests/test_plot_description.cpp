@@ -71,7 +71,8 @@ private Q_SLOTS:
                               "absorbance 50.0) and 2 more lie") +
                    tail;
         QTest::newRow("equal concentrations: no line")
-            << V{2, 2, 2} << V{0.1, 0.2, 0.3} << QString();
+            << V{2, 2, 2} << V{0.1, 0.2, 0.3}
+            << QStringLiteral("The standards' concentrations are all equal: no line can be fitted");
         QTest::newRow("equal absorbances")
             << V{1, 2, 3} << V{0.5, 0.5, 0.5}
             << QStringLiteral("3 standards. Concentration from 1.0 to 3.0, absorbance from 0.5 to "
@@ -83,10 +84,10 @@ private Q_SLOTS:
         QFETCH(std::vector<double>, x);
         QFETCH(std::vector<double>, y);
         QFETCH(QString, description);
-        QCOMPARE(plot_description(x, y), description);
+        QCOMPARE(plot_description(x, y, calibrate(x, y)), description);
     }
 
-    // Any finite standards give a finite description or none, never a crash or "nan".
+    // Any finite standards give a finite description or say that no line fits, never "nan".
     void whole_range_of_a_double_data()
     {
         QTest::addColumn<std::vector<double>>("x");
@@ -104,9 +105,10 @@ private Q_SLOTS:
     {
         QFETCH(std::vector<double>, x);
         QFETCH(std::vector<double>, y);
-        const QString d = plot_description(x, y);
+        const QString d = plot_description(x, y, calibrate(x, y));
         QVERIFY2(!d.contains(QLatin1String("nan")), qPrintable(d));
-        QVERIFY2(d.isEmpty() || d.startsWith(QStringLiteral("%1 standards.").arg(x.size())),
+        QVERIFY2(d == QLatin1String("No line can be fitted through these standards") ||
+                     d.startsWith(QStringLiteral("%1 standards.").arg(x.size())),
                  qPrintable(d));
     }
 };

@@ -14,22 +14,16 @@ struct Line {
     double b; // intercept
 };
 
-// Ordinary least squares of absorbance on concentration by the centred two-pass method.
-// Nothing when fewer than two standards are given, the lists differ in length, any value is not
-// finite, all concentrations are equal, or the result overflows.
+// Ordinary least squares of absorbance on concentration: the line of calibrate(). Nothing when
+// fewer than two standards are given, the lists differ in length, any value is not finite, all
+// concentrations are equal, or the result overflows.
 std::optional<Line> fit_line(std::span<const double> concs, std::span<const double> absvals);
-
-// 1 - ssr/sst, or exactly 1.0 when all absorbances are equal.
-double r_squared(std::span<const double> concs, std::span<const double> absvals, Line line);
 
 // `count` evenly spaced values from the smallest to the largest concentration, both included.
 std::vector<double> line_xs(std::span<const double> concs, int count);
 
-// Below this magnitude a slope counts as zero: no concentration can be read off the line.
-inline constexpr double zero_slope = 1e-12;
-
-// The slope with 6 decimals; one that counts as nonzero but would read 0.000000 is written with
-// 7 significant digits instead (1.739495e-10).
+// The slope with 6 decimals; a nonzero one that would read 0.000000 is written with 7
+// significant digits instead (1.739495e-10).
 QString slope_text(double m);
 // A concentration with 4 decimals; a nonzero one that would read 0.0000 is written with 5
 // significant digits instead (2.9047e-05).

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <span>
 
 namespace spectro {
 
@@ -16,10 +15,6 @@ struct FitStats {
     double s_yx = 0.0; // of the absorbances about the line: sqrt(ssr / (n - 2))
     std::size_t n = 0; // standards
 };
-
-// From the same scaled sums as fit_line(), so any finite standards serve. Nothing when the line
-// cannot be fitted, fewer than three standards are given, or a result overflows.
-std::optional<FitStats> fit_stats(std::span<const double> concs, std::span<const double> absvals);
 
 // The two-sided 95 % quantile of Student's t with `df` degrees of freedom: 12.706 for 1, 2.571
 // for 5, towards 1.960 for many. Nothing for 0.
@@ -36,19 +31,14 @@ struct Interval95 {
 
 // A concentration read off the line from one absorbance.
 struct UnknownEstimate {
-    double x0 = 0.0;    // (y0 - b) / m, to the bit as Measure Unknown computes it
+    double x0 = 0.0;    // (y0 - b) / m
     std::size_t df = 0; // degrees of freedom: standards less two
     // Nothing with no degree of freedom (two standards), or when s(x0) or a bound overflows.
     std::optional<Interval95> interval;
 };
 
-// The concentration for absorbance y0 and its interval. Nothing when the line cannot be fitted
-// or the concentration is not finite (a zero slope, or overflow).
-std::optional<UnknownEstimate> unknown_estimate(std::span<const double> concs,
-                                                std::span<const double> absvals, double y0);
-
-// One line each: "s(m)=" like the slope (a nonzero value never reads as zero), "s(b)=" and
-// "s(y/x)=" with 6 decimals, "n=".
+// One line each: "s(m)=", "s(b)=" and "s(y/x)=" written like the slope (6 decimals, and a
+// nonzero value never reads as zero), "n=".
 QString stats_text(const FitStats& stats);
 
 // "95 % interval: 2.6412 to 2.7588 (t=4.303, 2 degrees of freedom)". The bounds are written like

@@ -1,10 +1,5 @@
 #include "app/app.h"
-#include "calibration/fit_line.h"
-#include "calibration/fit_stats.h"
-
-#include <QLabel>
-
-#include <cmath>
+#include "calibration/calibration.h"
 
 namespace spectro {
 
@@ -15,17 +10,19 @@ void measure_unknown(App& app)
         app.show_error(QStringLiteral("Error"), QStringLiteral("Need at least two standards"));
         return;
     }
-    const std::optional<Line> line = fit_line(s.concs, s.absvals);
-    if (!line)
+    const std::optional<Calibration> cal = calibrate(s.concs, s.absvals);
+    if (!cal)
         return;
-    if (std::abs(line->m) < zero_slope) {
+    // The rise across the standards, not the slope, decides: absorbance has no unit, while the
+    // slope changes with the unit of concentration the operator types in.
+    if (cal->flat()) {
         app.show_error(QStringLiteral("Error"), QStringLiteral("Calibration slope is zero"));
         return;
     }
     const double a = latest_absorbance(app.state);
-    const double concentration = (a - line->b) / line->m;
+    const std::optional<UnknownEstimate> estimate = unknown_estimate(*cal, a);
+    const double concentration = (a - cal->line.b) / cal->line.m;
     app.ui.unk_lbl->set_text(QStringLiteral("Unknown: ") + concentration_text(concentration));
-    const std::optional<UnknownEstimate> estimate = unknown_estimate(s.concs, s.absvals, a);
     app.ui.unk_lbl->set_details(estimate ? interval_text(*estimate) : QString());
 }
 

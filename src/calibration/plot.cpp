@@ -4,8 +4,8 @@
 #include "app/app.h"
 #include "app/number_text.h"
 #include "calibration/axis_ticks.h"
+#include "calibration/calibration.h"
 #include "calibration/fit_line.h"
-#include "calibration/fit_stats.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -148,6 +148,13 @@ std::unique_ptr<Plot> build_plot(QWidget* parent)
 
 void Plot::show_request()
 {
+    show_nothing();
+    chart->setTitle(request_title);
+}
+
+void Plot::show_nothing()
+{
+    chart->setTitle(QString());
     points->clear();
     line->clear();
     points->setVisible(false);
@@ -159,7 +166,6 @@ void Plot::show_request()
     apply_ticks(x_axis, x_ticks);
     apply_ticks(y_axis, y_ticks);
     fit_x_labels();
-    chart->setTitle(request_title);
 }
 
 void Plot::show_calibration(const QList<QPointF>& standards, const QList<QPointF>& fitted,
@@ -246,13 +252,15 @@ bool redraw(App& app)
     const AppState& s = app.state;
     if (s.concs.size() < 3) {
         app.plot->show_request();
-        describe_plot(app.ui.canvas, plot_description(s.concs, s.absvals));
+        describe_plot(app.ui.canvas, request_title);
         return true;
     }
-    const auto line = fit_line(s.concs, s.absvals);
-    if (!line)
+    const std::optional<Calibration> cal = calibrate(s.concs, s.absvals);
+    if (!cal) {
+        app.plot->show_nothing();
+        describe_plot(app.ui.canvas, plot_description(s.concs, s.absvals, cal));
         return false;
-    const double r2 = r_squared(s.concs, s.absvals, *line);
+    }
 
     QList<QPointF> standards;
     standards.reserve(static_cast<qsizetype>(s.concs.size()));
@@ -261,17 +269,14 @@ bool redraw(App& app)
     QList<QPointF> fitted;
     fitted.reserve(line_points);
     for (double x : line_xs(s.concs, line_points))
-        fitted.append(QPointF(x, line->m * x + line->b));
+        fitted.append(QPointF(x, cal->at(x)));
 
-    const QString equation = equation_text(*line);
-    const QString r2_line = r2_text(r2);
-    const std::optional<FitStats> stats = fit_stats(s.concs, s.absvals);
-    const QString details = stats ? stats_text(*stats) : QString();
+    const QString details = details_text(*cal);
     app.plot->box_details = details;
-    app.plot->show_calibration(standards, fitted, equation + QLatin1Char('\n') + r2_line);
-    app.ui.eq_lbl->set_text(QStringLiteral("Equation:\n") + equation + QLatin1Char('\n') + r2_line);
+    app.plot->show_calibration(standards, fitted, box_text(*cal));
+    app.ui.eq_lbl->set_text(equation_label_text(*cal));
     app.ui.eq_lbl->set_details(details);
-    describe_plot(app.ui.canvas, plot_description(s.concs, s.absvals));
+    describe_plot(app.ui.canvas, plot_description(s.concs, s.absvals, cal));
     return true;
 }
 

@@ -40,6 +40,8 @@ struct Plot {
 
     // Request state: the title only, on empty axes.
     void show_request();
+    // Empty axes: no title, points, line, axis titles or box.
+    void show_nothing();
     // Calibration state: standards, fitted line (both in data units), axis titles and the box.
     void show_calibration(const QList<QPointF>& standards, const QList<QPointF>& fitted,
                           const QString& box_text);

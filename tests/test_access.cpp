@@ -9,7 +9,9 @@
 #include <QAccessible>
 #include <QAccessibleTextInterface>
 #include <QChartView>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -217,6 +219,36 @@ private Q_SLOTS:
         QCOMPARE(catcher->take_one().text, QStringLiteral("Invalid concentration"));
         QCOMPARE(app->state.concs.size(), std::size_t(1));
         QCOMPARE(app->ui.entry->text(), QStringLiteral("abc"));
+    }
+
+    // A held Return key repeats: only the first press acts, in the entry and in the port box.
+    void held_return_acts_once()
+    {
+        QVERIFY(activate());
+        const auto hold_return = [](QWidget* w) {
+            for (bool repeat : {false, true, true, true, true, true}) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier,
+                                QStringLiteral("\r"), repeat);
+                QApplication::sendEvent(w, &press);
+            }
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier,
+                              QStringLiteral("\r"));
+            QApplication::sendEvent(w, &release);
+        };
+        app->ui.entry->setFocus();
+        app->ui.entry->setText(QStringLiteral("2.5"));
+        hold_return(app->ui.entry);
+        QCOMPARE(app->state.concs, std::vector<double>{2.5});
+        QVERIFY(catcher->messages.isEmpty()); // no "Invalid concentration" for the repeats
+
+        QStringList opened;
+        app->opening_port = [&opened](const QString& name) { opened << name; };
+        app->ui.port->setFocus();
+        app->ui.port->setEditText(QStringLiteral("/dev/no-such-port"));
+        hold_return(app->ui.port->lineEdit());
+        QCOMPARE(opened, QStringList{QStringLiteral("/dev/no-such-port")});
+        QCOMPARE(catcher->take_one().title, QStringLiteral("Connection error"));
+        QVERIFY(catcher->messages.isEmpty());
     }
 
     // An empty name is handed to the serial port as it is, which reports the missing port.

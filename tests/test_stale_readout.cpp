@@ -19,10 +19,22 @@ namespace {
 constexpr qint64 lowest = std::numeric_limits<qint64>::min();
 constexpr qint64 highest = std::numeric_limits<qint64>::max();
 constexpr qint64 fresh = -1; // no stale seconds
+constexpr qint64 none = lowest + 7; // no reading on show
 } // namespace
 
 class TestStaleReadout : public QObject {
     Q_OBJECT
+
+    // A row: the port connected at `connected`, its readings at `readings`; by default the
+    // reading on show is its latest and the readouts were fresh when it was connected.
+    static void row(const char* name, qint64 connected, const Times& readings, qint64 now,
+                    qint64 seconds, std::optional<qint64> shown = {}, bool stale_at_connect = false)
+    {
+        if (!shown && !readings.empty())
+            shown = readings.back();
+        QTest::newRow(name) << connected << readings << now << seconds << shown.value_or(none)
+                            << stale_at_connect;
+    }
 
 private Q_SLOTS:
     void stale_seconds_data()
@@ -31,34 +43,52 @@ private Q_SLOTS:
         QTest::addColumn<Times>("readings");
         QTest::addColumn<qint64>("now");
         QTest::addColumn<qint64>("seconds"); // or `fresh`
+        QTest::addColumn<qint64>("shown");   // or `none`
+        QTest::addColumn<bool>("stale_at_connect");
         const Times ten_a_second{0, 100, 200, 300, 400, 500, 600, 700, 800};
         const Times one_a_second{0, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000};
-        QTest::newRow("nothing yet, 1999 ms") << 0LL << Times{} << 1999LL << fresh;
-        QTest::newRow("nothing yet, 2 s") << 0LL << Times{} << 2000LL << 2LL;
-        QTest::newRow("nothing yet, 9.9 s") << 5000LL << Times{} << 14900LL << 9LL;
-        QTest::newRow("one reading, 1999 ms") << 0LL << Times{1000} << 2999LL << fresh;
-        QTest::newRow("one reading, 2 s") << 0LL << Times{1000} << 3000LL << 2LL;
-        QTest::newRow("fast readings: 2 s still applies") << 0LL << ten_a_second << 2799LL << fresh;
-        QTest::newRow("fast readings, 2 s") << 0LL << ten_a_second << 2800LL << 2LL;
-        QTest::newRow("1 s pace, 3 s is expected") << 0LL << one_a_second << 11000LL << fresh;
-        QTest::newRow("1 s pace, a little over 3 s") << 0LL << one_a_second << 11001LL << 3LL;
-        QTest::newRow("burst after a pause: the pause counts")
-            << 0LL << Times{0, 1000, 1001, 1002, 1003} << 4003LL << fresh;
-        QTest::newRow("burst after a pause, past it")
-            << 0LL << Times{0, 1000, 1001, 1002, 1003} << 4004LL << 3LL;
-        QTest::newRow("the reading just came") << 0LL << Times{500, 600} << 600LL << fresh;
-        QTest::newRow("clock before the last reading") << 0LL << Times{500, 600} << 100LL << fresh;
-        QTest::newRow("clock before connecting") << 5000LL << Times{} << lowest << fresh;
-        QTest::newRow("whole range since connecting")
-            << lowest << Times{} << highest << 18446744073709551LL;
-        QTest::newRow("gap of the whole range, then at once")
-            << lowest << Times{lowest, highest} << highest << fresh;
-        QTest::newRow("gap overflowing three times")
-            << lowest << Times{lowest, 0} << highest << fresh;
-        QTest::newRow("out of order: a backward gap counts as none")
-            << 0LL << Times{5000, 1000} << 3000LL << 2LL;
-        QTest::newRow("near the lowest time")
-            << lowest << Times{lowest + 1} << lowest + 2001 << 2LL;
+        row("nothing yet, 1999 ms", 0, {}, 1999, fresh);
+        row("nothing yet, 2 s", 0, {}, 2000, 2);
+        row("nothing yet, 9.9 s", 5000, {}, 14900, 9);
+        row("one reading, 1999 ms", 0, {1000}, 2999, fresh);
+        row("one reading, 2 s", 0, {1000}, 3000, 2);
+        row("fast readings: 2 s still applies", 0, ten_a_second, 2799, fresh);
+        row("fast readings, 2 s", 0, ten_a_second, 2800, 2);
+        row("1 s pace, 3 s is expected", 0, one_a_second, 11000, fresh);
+        row("1 s pace, a little over 3 s", 0, one_a_second, 11001, 3);
+        row("burst after a pause: the pause counts", 0, {0, 1000, 1001, 1002, 1003}, 4003, fresh);
+        row("burst after a pause, past it", 0, {0, 1000, 1001, 1002, 1003}, 4004, 3);
+        row("the reading just came", 0, {500, 600}, 600, fresh);
+        row("clock before the last reading", 0, {500, 600}, 100, fresh);
+        row("clock before connecting", 5000, {}, lowest, fresh);
+        row("whole range since connecting", lowest, {}, highest, 18446744073709551LL);
+        row("gap of the whole range, then at once", lowest, {lowest, highest}, highest, fresh);
+        // The pace is that of the last minute: a gap that ended longer ago is forgotten.
+        row("gap ended long ago", lowest, {lowest, 0}, highest, 9223372036854775LL);
+        row("out of order: a backward gap counts as none", 0, {5000, 1000}, 3000, 2);
+        row("near the lowest time", lowest, {lowest + 1}, lowest + 2001, 2);
+
+        // 20 lines every 5 s: quiet for 3 s of every 5, and still live.
+        Times bursts;
+        for (qint64 start : {0, 5000, 10000, 15000, 20000})
+            for (qint64 i = 0; i < 20; ++i)
+                bursts.push_back(start + i * 10);
+        row("bursts every 5 s, between two", 0, bursts, 24190, fresh);
+        row("bursts every 5 s, three pauses quiet", 0, bursts, 20190 + 3 * 4810, fresh);
+        row("bursts every 5 s, past three pauses", 0, bursts, 20190 + 3 * 4810 + 1, 14);
+        // The bursts' pace is forgotten a minute after the last burst.
+        Times burst_then_fast = bursts;
+        for (qint64 t = 20200; t <= 90000; t += 100)
+            burst_then_fast.push_back(t);
+        row("fast again for a minute after the bursts", 0, burst_then_fast, 92000, 2);
+
+        // After Connect to another port: the value on show came from the old one.
+        row("reconnected while stale: stays stale", 10000, {}, 10000, 7, 3000, true);
+        row("reconnected while stale, counts from the value", 10000, {}, 12500, 9, 3000, true);
+        row("reconnected while stale, the new port sends", 10000, {11000}, 11500, fresh, 11000,
+            true);
+        row("reconnected while fresh: the usual patience", 10000, {}, 11999, fresh, 9500);
+        row("reconnected while fresh, silent port", 10000, {}, 12000, 2, 9500);
     }
     void stale_seconds()
     {
@@ -66,7 +96,19 @@ private Q_SLOTS:
         QFETCH(Times, readings);
         QFETCH(qint64, now);
         QFETCH(qint64, seconds);
-        const std::optional<qint64> stale = spectro::stale_seconds(connected, readings, now);
+        QFETCH(qint64, shown);
+        QFETCH(bool, stale_at_connect);
+        ReadingPace pace;
+        for (qint64 t : readings)
+            pace.add(t);
+        ReadoutTimes times;
+        times.connected_ms = connected;
+        times.last_ms = pace.last();
+        times.longest_gap_ms = pace.longest_gap(now);
+        if (shown != none)
+            times.shown_ms = shown;
+        times.stale_at_connect = stale_at_connect;
+        const std::optional<qint64> stale = spectro::stale_seconds(times, now);
         QCOMPARE(stale.value_or(fresh), seconds);
     }
 

@@ -38,7 +38,7 @@ void connect(App& app)
         if (app.ser)
             app.ser->stop();
         app.ser = std::move(reader);
-        app.watch_readouts();
+        app.readouts->watch();
         app.ser->start();
         app.show_info(QStringLiteral("Connected"), QStringLiteral("Arduino connected"));
     } catch (const std::exception& e) {

@@ -13,25 +13,55 @@ quint64 span_ms(qint64 from, qint64 to)
     return to < from ? 0 : static_cast<quint64>(to) - static_cast<quint64>(from);
 }
 
+constexpr quint64 top = std::numeric_limits<quint64>::max();
+
+quint64 patience_for(quint64 gap)
+{
+    return gap > top / 3 ? top : 3 * gap;
+}
+
 } // namespace
 
-std::optional<qint64> stale_seconds(qint64 connected_ms, std::span<const qint64> reading_times_ms,
-                                    qint64 now_ms)
+void ReadingPace::add(qint64 t_ms)
 {
-    const qint64 last = reading_times_ms.empty() ? connected_ms : reading_times_ms.back();
+    if (last_) {
+        const quint64 gap = span_ms(*last_, t_ms);
+        if (patience_for(gap) > static_cast<quint64>(min_stale_ms))
+            gaps_.emplace_back(t_ms, gap);
+    }
+    last_ = t_ms;
+    while (!gaps_.empty() && span_ms(gaps_.front().first, t_ms) > pace_window_ms)
+        gaps_.pop_front();
+}
+
+void ReadingPace::clear()
+{
+    last_.reset();
+    gaps_.clear();
+}
+
+quint64 ReadingPace::longest_gap(qint64 now_ms) const
+{
+    quint64 longest = 0;
+    for (const auto& [end, gap] : gaps_)
+        if (span_ms(end, now_ms) <= static_cast<quint64>(pace_window_ms))
+            longest = std::max(longest, gap);
+    return longest;
+}
+
+std::optional<qint64> stale_seconds(const ReadoutTimes& t, qint64 now_ms)
+{
+    const qint64 last = t.last_ms.value_or(t.connected_ms);
     if (now_ms < last)
         return std::nullopt;
+    const qint64 since = t.shown_ms.value_or(last);
+    const auto seconds = [&] { return static_cast<qint64>(span_ms(since, now_ms) / 1000); };
+    if (t.stale_at_connect && !t.last_ms)
+        return seconds();
     const quint64 quiet = span_ms(last, now_ms);
-
-    quint64 longest_gap = 0;
-    for (std::size_t i = 1; i < reading_times_ms.size(); ++i)
-        longest_gap = std::max(longest_gap, span_ms(reading_times_ms[i - 1], reading_times_ms[i]));
-    constexpr quint64 top = std::numeric_limits<quint64>::max();
-    const quint64 patience = longest_gap > top / 3 ? top : 3 * longest_gap;
-
-    if (quiet < static_cast<quint64>(min_stale_ms) || quiet <= patience)
+    if (quiet < static_cast<quint64>(min_stale_ms) || quiet <= patience_for(t.longest_gap_ms))
         return std::nullopt;
-    return static_cast<qint64>(quiet / 1000);
+    return seconds();
 }
 
 QString stale_text(qint64 seconds)

@@ -4,21 +4,52 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <deque>
 #include <optional>
-#include <span>
+#include <utility>
 
 namespace spectro {
 
 // However fast readings came, a pause shorter than this never makes the readouts stale.
 inline constexpr qint64 min_stale_ms = 2000;
+// How far back the pace of a device is remembered.
+inline constexpr qint64 pace_window_ms = 60000;
 
-// The whole seconds since the last reading (since connecting, before any reading) while the
-// readouts are stale: no reading for longer than three times the longest gap between the given
-// reading times, and for at least min_stale_ms; a burst of buffered lines thus does not shorten
-// the patience. Nothing while they are fresh, and for a `now_ms` before the last time. Times are
-// steady-clock milliseconds, oldest first; any values are safe.
-std::optional<qint64> stale_seconds(qint64 connected_ms, std::span<const qint64> reading_times_ms,
-                                    qint64 now_ms);
+// The pace of the device read now: the gaps between its readings over the last pace_window_ms,
+// so that a device that sends in bursts is known by its pauses. Gaps too short to lengthen the
+// patience beyond min_stale_ms are not kept. Times are steady-clock milliseconds; any values are
+// safe.
+class ReadingPace {
+public:
+    void add(qint64 t_ms);
+    void clear();
+    // The time of the latest reading, if any.
+    std::optional<qint64> last() const { return last_; }
+    // The longest gap that ended within pace_window_ms before `now_ms`; 0 when none did.
+    quint64 longest_gap(qint64 now_ms) const;
+
+private:
+    std::optional<qint64> last_;
+    std::deque<std::pair<qint64, quint64>> gaps_; // (end, length), oldest first
+};
+
+// What the readouts' freshness is decided from.
+struct ReadoutTimes {
+    qint64 connected_ms = 0;       // when the port read now was connected
+    std::optional<qint64> last_ms; // that port's latest reading
+    quint64 longest_gap_ms = 0;    // that port's pace (ReadingPace::longest_gap)
+    // When the reading on show arrived, from whichever port; nothing before the first reading.
+    std::optional<qint64> shown_ms;
+    // The readouts were stale when that port was connected: a value from the old port stays old
+    // until the new port sends.
+    bool stale_at_connect = false;
+};
+
+// The whole seconds since the reading on show arrived (since connecting, before any reading)
+// while the readouts are stale: no reading from the port for longer than three times its longest
+// recent gap, and for at least min_stale_ms; or no reading yet from a port connected while they
+// were stale. Nothing while they are fresh, and for a `now_ms` before the last time.
+std::optional<qint64> stale_seconds(const ReadoutTimes& t, qint64 now_ms);
 
 // "No reading for 12 s"
 QString stale_text(qint64 seconds);

@@ -155,6 +155,9 @@ QAccessibleInterface* factory(const QString& class_name, QObject* object)
     if (class_name == QLatin1String("QWidget") && object->objectName() == QLatin1String("root") &&
         static_cast<QWidget*>(object)->isWindow())
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    // The window's parts are panels: Qt makes a frame a "frame", the window's own role.
+    if (class_name == QLatin1String("QFrame") && !object->objectName().isEmpty())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Pane);
     if (class_name == QLatin1String("QChartView"))
         return new PlotAccessible(static_cast<QWidget*>(object));
     return nullptr;

@@ -1,29 +1,25 @@
 #include "app/app.h"
 
-#include "acquisition/stale_readout.h"
 #include "app/accessibility.h"
 #include "app/fitted_label.h"
-#include "app/number_text.h"
+#include "app/focus_ring.h"
+#include "app/look.h"
 #include "app/port_selector.h"
+#include "app/single_press.h"
 #include "app/task_queue.h"
 #include "calibration/plot.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QChartView>
-#include <QClipboard>
 #include <QComboBox>
 #include <QFrame>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTimer>
-#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -34,63 +30,15 @@ namespace {
 const QColor window_blue(0x17, 0x32, 0x4d);
 constexpr int table_rows = 10;
 constexpr QSizeF start_size(1000, 650);
-// A readout that no longer follows the device: grey, and still 4.5:1 against white.
-const QColor stale_grey(0x76, 0x76, 0x76);
-// Enough reading times to know the device's pace.
-constexpr std::size_t readings_remembered = 9;
-constexpr int readout_check_ms = 500;
 constexpr int table_column_width = 120;
 
-// "Segoe UI" where it exists, the system's sans-serif otherwise, at the same size and weight.
-QFont ui_font(int point_size, bool bold)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("sans-serif")});
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSize(point_size);
-    f.setBold(bold);
-    return f;
-}
-
-// Fusion's light colours.
-QPalette light_palette()
-{
-    QPalette p;
-    const auto set = [&p](QPalette::ColorRole role, QColor normal, QColor disabled = {}) {
-        p.setColor(QPalette::All, role, normal);
-        if (disabled.isValid())
-            p.setColor(QPalette::Disabled, role, disabled);
-    };
-    const QColor grey(0xef, 0xef, 0xef);
-    const QColor greyed(0xbe, 0xbe, 0xbe);
-    set(QPalette::Window, grey);
-    set(QPalette::WindowText, Qt::black, greyed);
-    set(QPalette::Base, Qt::white, grey);
-    set(QPalette::AlternateBase, QColor(0xf7, 0xf7, 0xf7));
-    set(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xdc));
-    set(QPalette::ToolTipText, Qt::black);
-    // Dark enough for 4.5:1 against the white entry.
-    set(QPalette::PlaceholderText, QColor(0x76, 0x76, 0x76));
-    set(QPalette::Text, Qt::black, greyed);
-    set(QPalette::Button, grey);
-    set(QPalette::ButtonText, Qt::black, greyed);
-    set(QPalette::BrightText, Qt::white);
-    set(QPalette::Light, Qt::white);
-    set(QPalette::Midlight, QColor(0xca, 0xca, 0xca));
-    set(QPalette::Mid, QColor(0xb8, 0xb8, 0xb8));
-    set(QPalette::Dark, QColor(0x9f, 0x9f, 0x9f));
-    set(QPalette::Shadow, QColor(0x76, 0x76, 0x76));
-    set(QPalette::Highlight, QColor(0x30, 0x8c, 0xc6), QColor(0x91, 0x91, 0x91));
-    set(QPalette::HighlightedText, Qt::white);
-    set(QPalette::Link, Qt::blue);
-    set(QPalette::LinkVisited, Qt::magenta);
-    return p;
-}
-
-QFrame* frame(QWidget* parent, const char* name, const QColor& background)
+// A part of the window, named for assistive tools after what it holds.
+QFrame* frame(QWidget* parent, const char* name, const QString& accessible_name,
+              const QColor& background)
 {
     auto* f = new QFrame(parent);
     f->setObjectName(QLatin1String(name));
+    f->setAccessibleName(accessible_name);
     QPalette pal = f->palette();
     pal.setColor(QPalette::Window, background);
     f->setPalette(pal);
@@ -128,84 +76,6 @@ FittedLabel* readout(QWidget* parent, const char* name, const QString& accessibl
     return l;
 }
 
-// The standards table. The Copy key copies the selected rows, or all rows when none is selected,
-// as tab-separated text under a heading line, in the table's order.
-class StandardsTable : public QTreeWidget {
-public:
-    using QTreeWidget::QTreeWidget;
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        if (e->matches(QKeySequence::Copy)) {
-            QGuiApplication::clipboard()->setText(rows_text());
-            e->accept();
-            return;
-        }
-        QTreeWidget::keyPressEvent(e);
-    }
-
-private:
-    QString rows_text() const
-    {
-        const QTreeWidgetItem* heading = headerItem();
-        QString text = heading->text(0) + QLatin1Char('\t') + heading->text(1) + QLatin1Char('\n');
-        const bool all = selectedItems().isEmpty();
-        for (int i = 0; i < topLevelItemCount(); ++i) {
-            const QTreeWidgetItem* row = topLevelItem(i);
-            if (all || row->isSelected())
-                text += row->text(0) + QLatin1Char('\t') + row->text(1) + QLatin1Char('\n');
-        }
-        return text;
-    }
-};
-
-// A frame in the highlight colour drawn over a widget while it has the focus, for widgets whose
-// style shows no focus of its own (labels, the table, the plot).
-class FocusRing : public QWidget {
-public:
-    explicit FocusRing(QWidget* target)
-        : QWidget(target)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-        setFocusPolicy(Qt::NoFocus);
-        hide();
-        target->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        auto* target = static_cast<QWidget*>(watched);
-        switch (e->type()) {
-        case QEvent::FocusIn:
-            setGeometry(target->rect());
-            raise();
-            show();
-            break;
-        case QEvent::FocusOut:
-            hide();
-            break;
-        case QEvent::Resize:
-            setGeometry(target->rect());
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        QPen pen(palette().color(QPalette::Active, QPalette::Highlight), 2);
-        pen.setJoinStyle(Qt::MiterJoin);
-        painter.setPen(pen);
-        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
-    }
-};
-
 // A box that keeps its gaps around one widget, as outer margins.
 QBoxLayout* padded(QBoxLayout* into, QWidget* w, int horizontal, int vertical, int stretch)
 {
@@ -228,7 +98,6 @@ QIcon load_icon()
 
 App::App()
 {
-    clock_.start();
     build_window();
     redraw(*this);
 }
@@ -259,9 +128,6 @@ void App::build_window()
     ui.root = root;
     root->setObjectName(QStringLiteral("root"));
     ui_queue = new TaskQueue(root);
-    readout_timer = new QTimer(root);
-    readout_timer->setInterval(readout_check_ms);
-    QObject::connect(readout_timer, &QTimer::timeout, root, [this] { check_readouts(); });
     ui.icon = load_icon();
     root->setWindowIcon(ui.icon);
     QApplication::setWindowIcon(ui.icon);
@@ -276,7 +142,7 @@ void App::build_window()
     outer->setSpacing(0);
 
     // The top bar: port label and selector (the Connect button follows below).
-    ui.top = frame(root, "top", window_blue);
+    ui.top = frame(root, "top", QStringLiteral("Connection"), window_blue);
     padded(outer, ui.top, 8, 6, 0);
     auto* top_row = new QHBoxLayout(ui.top);
     top_row->setContentsMargins(0, 0, 0, 0);
@@ -291,6 +157,7 @@ void App::build_window()
     ui.port = port_selector;
     ui.port->setObjectName(QStringLiteral("port"));
     ui.port->setAccessibleName(port_label->text());
+    ui.port->lineEdit()->setAccessibleName(port_label->text());
     port_label->setBuddy(ui.port);
     ui.port->setMinimumContentsLength(8);
     ui.port->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -304,10 +171,10 @@ void App::build_window()
     body->setSpacing(0);
     outer->addLayout(body, 1);
 
-    ui.left = frame(root, "left", Qt::white);
+    ui.left = frame(root, "left", QStringLiteral("Measurement"), Qt::white);
     ui.left->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     padded(body, ui.left, 8, 8, 0);
-    ui.right = frame(root, "right", Qt::white);
+    ui.right = frame(root, "right", QStringLiteral("Plot"), Qt::white);
     padded(body, ui.right, 8, 8, 1);
 
     auto* column = new QVBoxLayout(ui.left);
@@ -321,6 +188,8 @@ void App::build_window()
         readout(ui.left, "abs_lbl", QStringLiteral("Absorbance"), QStringLiteral("0.0000"));
     ui.abs_lbl->setFont(ui_font(22, true));
     stack(column, ui.abs_lbl, 10);
+    readouts = std::make_unique<LiveReadouts>(ui.vol_lbl, ui.abs_lbl, root);
+    readout_timer = readouts->timer;
     ui.blank_lbl =
         readout(ui.left, "blank_lbl", QStringLiteral("Blank"), QStringLiteral("Blank: Not Set"));
     stack(column, ui.blank_lbl, 0);
@@ -331,31 +200,9 @@ void App::build_window()
     ui.entry->setPlaceholderText(QStringLiteral("Concentration"));
     stack(column, ui.entry, 5);
 
-    ui.tree = new StandardsTable(ui.left);
+    ui.tree = new StandardsTable(ui.left, table_rows, table_column_width);
     ui.tree->setObjectName(QStringLiteral("tree"));
     ui.tree->setAccessibleName(QStringLiteral("Standards"));
-    ui.tree->setColumnCount(2);
-    ui.tree->setHeaderLabels({QStringLiteral("Conc"), QStringLiteral("Abs")});
-    ui.tree->setRootIsDecorated(false);
-    ui.tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ui.tree->setUniformRowHeights(true);
-    ui.tree->setItemsExpandable(false);
-    ui.tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ui.tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ui.tree->header()->setStretchLastSection(false);
-    ui.tree->header()->setSectionsMovable(false);
-    ui.tree->setColumnWidth(0, table_column_width);
-    ui.tree->setColumnWidth(1, table_column_width);
-    {
-        // Ten rows high: measure one row with a probe item.
-        auto* probe = new QTreeWidgetItem(ui.tree, {QStringLiteral("0"), QStringLiteral("0")});
-        const int row_height = ui.tree->sizeHintForRow(0);
-        delete probe;
-        const int frame_width = 2 * ui.tree->frameWidth();
-        ui.tree->setFixedSize(2 * table_column_width + frame_width,
-                              ui.tree->header()->sizeHint().height() + table_rows * row_height +
-                                  frame_width);
-    }
     stack(column, ui.tree, 0);
 
     ui.eq_lbl =
@@ -425,79 +272,13 @@ void App::build_window()
 
     // Return does what the field is for: Connect in the port box, Add Standard in the entry.
     port_selector->return_pressed = [this] { connect(*this); };
+    ignore_held_return(ui.entry);
     QObject::connect(ui.entry, &QLineEdit::returnPressed, root, [this] { add_std(*this); });
     QObject::connect(ui.connect_btn, &QPushButton::clicked, root, [this] { connect(*this); });
     QObject::connect(ui.blank_btn, &QPushButton::clicked, root, [this] { set_blank(*this); });
     QObject::connect(ui.std_btn, &QPushButton::clicked, root, [this] { add_std(*this); });
     QObject::connect(ui.measure_btn, &QPushButton::clicked, root,
                      [this] { measure_unknown(*this); });
-}
-
-void App::show_reading(Reading r)
-{
-    ui.vol_lbl->set_text(format_fixed(r.voltage, 4) + QStringLiteral(" V"));
-    ui.abs_lbl->set_text(format_fixed(r.absorbance, 4));
-    if (reading_ms_.size() == readings_remembered)
-        reading_ms_.erase(reading_ms_.begin());
-    reading_ms_.push_back(clock_.elapsed());
-    if (readouts_stale_)
-        show_staleness(std::nullopt);
-}
-
-SerialReader::Sink App::reading_sink()
-{
-    return [this](double v) {
-        const Reading r = ingest_reading(state, v);
-        post_to_ui([this, r] { show_reading(r); });
-    };
-}
-
-SerialReader::Presence App::presence_sink()
-{
-    return [this](bool present) {
-        post_to_ui([this, present] {
-            device_gone_ = !present;
-            check_readouts();
-        });
-    };
-}
-
-void App::watch_readouts()
-{
-    connected_ms_ = clock_.elapsed();
-    reading_ms_.clear();
-    device_gone_ = false;
-    show_staleness(std::nullopt);
-    readout_timer->start();
-}
-
-void App::check_readouts()
-{
-    if (!readout_timer->isActive())
-        return;
-    const qint64 now = clock_.elapsed();
-    std::optional<qint64> seconds = stale_seconds(connected_ms_, reading_ms_, now);
-    if (device_gone_ && !seconds) {
-        // A device that is gone sends nothing more: no need to wait to know it.
-        const qint64 last = reading_ms_.empty() ? connected_ms_ : reading_ms_.back();
-        seconds = std::max<qint64>(1, (now - last) / 1000);
-    }
-    show_staleness(seconds);
-}
-
-void App::show_staleness(std::optional<qint64> seconds)
-{
-    const bool stale = seconds.has_value();
-    const QString details = stale ? stale_text(*seconds) : QString();
-    for (FittedLabel* readout : {ui.vol_lbl, ui.abs_lbl}) {
-        if (stale != readouts_stale_) {
-            QPalette p = readout->palette();
-            p.setColor(QPalette::WindowText, stale ? stale_grey : Qt::black);
-            readout->setPalette(p);
-        }
-        readout->set_details(details);
-    }
-    readouts_stale_ = stale;
 }
 
 } // namespace spectro

@@ -5,8 +5,9 @@
 #include "acquisition/serial_reader.h"
 #include "app/app_state.h"
 #include "app/fitted_label.h"
+#include "app/live_readouts.h"
+#include "app/standards_table.h"
 
-#include <QElapsedTimer>
 #include <QIcon>
 #include <QString>
 
@@ -22,7 +23,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
-class QTreeWidget;
 class QWidget;
 
 namespace spectro {
@@ -40,7 +40,7 @@ struct Widgets {
     FittedLabel* abs_lbl = nullptr;
     FittedLabel* blank_lbl = nullptr;
     QLineEdit* entry = nullptr;
-    QTreeWidget* tree = nullptr;
+    StandardsTable* tree = nullptr;
     FittedLabel* eq_lbl = nullptr;
     FittedLabel* unk_lbl = nullptr;
     QChartView* canvas = nullptr;
@@ -85,27 +85,17 @@ public:
     // What a reader does when its device goes or comes back: tell the readouts.
     SerialReader::Presence presence_sink();
 
+    // The voltage and absorbance readouts and whether they are live.
+    std::unique_ptr<LiveReadouts> readouts;
     // Sets the two big readouts from one reading; they look live again at once.
     void show_reading(Reading r);
-
-    // Called by Connect when a new reader reads: from now on the readouts turn grey while no
-    // reading comes, and black again with the next one.
-    void watch_readouts();
-    // Decides, from the times of the latest readings, whether the readouts are stale, and shows
-    // it. Run by the readouts' timer, which runs from the first Connect on.
-    void check_readouts();
+    // Checks every half second, from the first Connect on, whether the readouts are live.
     QTimer* readout_timer = nullptr;
 
 private:
     void build_window();
-    void show_staleness(std::optional<qint64> seconds);
 
     std::unique_ptr<QWidget> root_;
-    QElapsedTimer clock_;
-    qint64 connected_ms_ = 0;
-    std::vector<qint64> reading_ms_; // the latest reading times, oldest first
-    bool device_gone_ = false;
-    bool readouts_stale_ = false;
 };
 
 // The commands of the four buttons.

@@ -6,25 +6,57 @@
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTimer>
 
 namespace spectro {
 
 FittedLabel::FittedLabel(const QString& text, QWidget* parent)
     : QLabel(text, parent)
+    , announced_text_(text)
 {
     setTextFormat(Qt::PlainText);
 }
 
 void FittedLabel::set_text(const QString& text)
 {
-    const QString old = this->text();
-    if (old == text)
+    if (this->text() == text)
         return;
     setText(text);
-    if (QAccessible::isActive()) {
-        QAccessibleTextUpdateEvent event(this, 0, old, text);
-        QAccessible::updateAccessibility(&event);
+    if (!QAccessible::isActive()) {
+        announced_text_ = text;
+        return;
     }
+    if (pending_ && pending_->isActive())
+        return; // the pending announcement takes the latest text
+    const qint64 since = announced_.isValid() ? announced_.elapsed() : announce_ms_;
+    if (announce_ms_ == 0 || since >= announce_ms_) {
+        announce_text();
+        return;
+    }
+    if (!pending_) {
+        pending_ = new QTimer(this);
+        pending_->setSingleShot(true);
+        QObject::connect(pending_, &QTimer::timeout, this, [this] { announce_text(); });
+    }
+    pending_->start(static_cast<int>(announce_ms_ - since));
+}
+
+void FittedLabel::set_announce_interval(int ms)
+{
+    announce_ms_ = ms;
+}
+
+void FittedLabel::announce_text()
+{
+    const QString now = text();
+    if (now == announced_text_ || !QAccessible::isActive()) {
+        announced_text_ = now;
+        return;
+    }
+    QAccessibleTextUpdateEvent event(this, 0, announced_text_, now);
+    announced_text_ = now;
+    announced_.start();
+    QAccessible::updateAccessibility(&event);
 }
 
 void FittedLabel::set_details(const QString& details)

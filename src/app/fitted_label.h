@@ -1,7 +1,10 @@
 // A label that never asks its column for more room than the column has.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLabel>
+
+class QTimer;
 
 namespace spectro {
 
@@ -17,6 +20,10 @@ public:
     // Sets the text and tells assistive tools that it changed (QLabel::setText tells them only
     // while the label has no accessible name of its own).
     void set_text(const QString& text);
+
+    // Tells assistive tools of a new text at most once every `ms` milliseconds, then of the
+    // latest text; the text they ask for is always the label's own. 0: every change at once.
+    void set_announce_interval(int ms);
 
     // Sets the details; assistive tools are told when they change.
     void set_details(const QString& details);
@@ -37,7 +44,14 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    void announce_text();
+
     QString details_;
+    int announce_ms_ = 0;
+    QString announced_text_;    // the text as assistive tools last heard of it
+    QElapsedTimer announced_;   // since then
+    QTimer* pending_ = nullptr; // announces the latest text when the interval is over
+
 };
 
 } // namespace spectro

@@ -24,7 +24,10 @@ void PortSelector::keyPressEvent(QKeyEvent* e)
 {
     // The key reaches the box once whether it was typed into the box or into its line edit.
     QComboBox::keyPressEvent(e);
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && return_pressed) {
+    // A held key connects once: its repeats would close and reopen the port (and reset a board
+    // that restarts when the port opens).
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && return_pressed &&
+        !e->isAutoRepeat()) {
         e->accept();
         return_pressed();
     }

@@ -20,7 +20,7 @@ public:
     std::function<QStringList()> system_ports;
 
     // Called once for each Return or Enter in the box (after the box has taken the text as
-    // typed), not when it picks an entry from the open list.
+    // typed), not when it picks an entry from the open list, nor for a held key's repeats.
     std::function<void()> return_pressed;
 
     void showPopup() override;

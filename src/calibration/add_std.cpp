@@ -1,9 +1,7 @@
 #include "acquisition/number_syntax.h"
 #include "app/app.h"
-#include "app/number_text.h"
 
 #include <QLineEdit>
-#include <QTreeWidget>
 
 #include <cmath>
 #include <exception>
@@ -28,12 +26,7 @@ void add_std(App& app)
         app.state.concs.push_back(*c);
         app.state.absvals.push_back(a);
 
-        auto* row = new QTreeWidgetItem(
-            app.ui.tree, {format_shortest(*c), format_shortest(round_to_decimals(a, 4))});
-        // The columns may be too narrow for a cell; its tool tip shows it whole.
-        row->setToolTip(0, row->text(0));
-        row->setToolTip(1, row->text(1));
-        app.ui.tree->scrollToItem(row);
+        app.ui.tree->add_row(*c, a);
         app.ui.entry->clear();
 
         if (!redraw(app))

@@ -26,7 +26,7 @@ TITLE = 'Visible Spectrophotometer - by Orvandel'
 ROLES = {'combo box': pyatspi.ROLE_COMBO_BOX, 'push button': pyatspi.ROLE_PUSH_BUTTON,
          'text': pyatspi.ROLE_TEXT, 'label': pyatspi.ROLE_LABEL, 'tree': pyatspi.ROLE_TREE,
          'chart': pyatspi.ROLE_CHART, 'frame': pyatspi.ROLE_FRAME, 'filler': pyatspi.ROLE_FILLER,
-         'table cell': pyatspi.ROLE_TABLE_CELL}
+         'table cell': pyatspi.ROLE_TABLE_CELL, 'panel': pyatspi.ROLE_PANEL}
 failures = []
 
 
@@ -139,10 +139,13 @@ class Events:
             name = event.source.name
         except Exception:
             name = None
-        self.seen.append((event.type, name))
+        self.seen.append((event.type, name, time.monotonic()))
 
     def count(self, prefix, name):
-        return sum(1 for t, n in self.seen if t.startswith(prefix) and n == name)
+        return len(self.times(prefix, name))
+
+    def times(self, prefix, name):
+        return [when for t, n, when in self.seen if t.startswith(prefix) and n == name]
 
 
 class Program:
@@ -245,6 +248,13 @@ def check_names_and_roles(p):
                            'filler') and not a.name and
                 not (role_is(a, 'text') and role_is(a.parent, 'combo box'))]
     check(not nameless, f'no control without a name ({nameless})')
+    field = [a for a in descendants(combo) if role_is(a, 'text')]
+    check(len(field) == 1 and field[0].name == 'COM Port',
+          f'the selector\'s edit field is named "COM Port" ({[a.name for a in field]})')
+    frames = [a.name for a in descendants(p.window()) if role_is(a, 'frame')]
+    check(frames == [p.window().name], f'only the window is a frame ({frames})')
+    for name in ['Connection', 'Measurement', 'Plot']:
+        check(p.find('panel', name) is not None, f'the window\'s part "{name}" is a panel')
 
 
 def main():
@@ -391,8 +401,12 @@ def main():
                   f'{name} announces its new text')
         check(events.count('object:property-change:accessible-description',
                            'Calibration plot') > 0, 'the plot announces its new description')
-        readings = events.count('object:text-changed:insert', 'Voltage')
-        check(readings >= 20, f'every reading is announced ({readings} so far)')
+        # Ten readings a second reach a screen reader merged: at most two a second, the latest.
+        for name in ['Voltage', 'Absorbance']:
+            times = events.times('object:text-changed:insert', name)
+            span = times[-1] - times[0] if times else 0.0
+            check(3 <= len(times) <= 2 * span + 3,
+                  f'{name}: {len(times)} announcements in {span:.1f} s, at most two a second')
     finally:
         for proc in reversed(processes):
             if isinstance(proc, Program):

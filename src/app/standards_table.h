@@ -1,0 +1,26 @@
+// The table of standards, one row per standard in order of entry.
+#pragma once
+
+#include <QTreeWidget>
+
+namespace spectro {
+
+// The Copy key copies the selected rows, or all rows when none is selected, as tab-separated text
+// under a heading line, in the table's order.
+class StandardsTable : public QTreeWidget {
+public:
+    // Two columns, "Conc" and "Abs", each `column_width` wide, and `rows` rows high.
+    StandardsTable(QWidget* parent, int rows, int column_width);
+
+    // Appends a row for a standard: the concentration and the absorbance as the table writes
+    // them, and scrolls it into view.
+    void add_row(double conc, double absorbance);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    QString rows_text() const;
+};
+
+} // namespace spectro

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -130,13 +131,46 @@ class TestFirmwareE2e : public QObject {
     }
 
 private Q_SLOTS:
+    // What is no firmware for the board is refused as such, before anything runs.
+    void no_firmware_is_refused_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("text") << QByteArray("0.5000\r\n");
+        QTest::newRow("HEX with a bad checksum")
+            << QByteArray(":100000000C945C000C946E000C946E000C946E00FF\n:00000001FF\n");
+        QTest::newRow("HEX with no program") << QByteArray(":00000001FF\n");
+        QTest::newRow("HEX beyond the flash")
+            << QByteArray(":020000040001F9\n:0400000001020304F2\n:00000001FF\n");
+        QTest::newRow("ELF of another machine")
+            << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x3e\0", 20);
+    }
+    void no_firmware_is_refused()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write(content);
+        file.close();
+        QVERIFY_THROWS_EXCEPTION(FirmwareRefused,
+                                 FirmwareEmulator(file.fileName().toStdString(), 1.0));
+    }
+
+    // The ELF the build links, and the Intel HEX file that is flashed to a real board.
+    void board_sends_only_readings_data()
+    {
+        QTest::addColumn<QString>("firmware");
+        QTest::newRow("ELF") << QStringLiteral(SPECTRO_FIRMWARE_ELF);
+        QTest::newRow("Intel HEX") << QStringLiteral(SPECTRO_FIRMWARE_HEX);
+    }
     void board_sends_only_readings()
     {
+        QFETCH(QString, firmware);
         const double first = divider_volts(0.0);
         const double second = divider_volts(4.0);
         QElapsedTimer wall;
         wall.start();
-        FirmwareEmulator board(SPECTRO_FIRMWARE_ELF, first);
+        FirmwareEmulator board(firmware.toStdString(), first);
 
         // Ten lines a second of the board's own time: line n starts 0.1 n s after reset, and its
         // line feed leaves 10 to 12 ms later (the burst, then 7 bytes at 9600 baud); 20 ms are

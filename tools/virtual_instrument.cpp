@@ -49,7 +49,7 @@ struct Options {
     int burst = 16;           // conversions averaged per reading
     std::string link;         // optional symlink to the port
     pid_t exit_with = 0;      // quit when this process is gone
-    std::string firmware;     // run this firmware ELF on an emulated board instead
+    std::string firmware;     // run this firmware (ELF or Intel HEX) on an emulated board instead
 };
 
 std::atomic<bool> quit{false};
@@ -65,7 +65,8 @@ void usage()
         "  --noise S       converter noise in steps, standard deviation (default 0.7)\n"
         "  --link PATH     also make PATH a symbolic link to the port\n"
         "  --exit-with PID quit when process PID has ended\n"
-        "  --firmware ELF  run the board's firmware on an emulated Uno instead of the model\n"
+        "  --firmware FILE run the board's firmware (its .hex or .elf) on an emulated Uno\n"
+        "                  instead of the model\n"
         "                  above (--rate, --garbage and --noise then do not apply)\n"
         "Type a concentration and Enter to put a sample in the beam; 0 is the blank; q quits.");
 }
@@ -168,6 +169,9 @@ int run_firmware(const Options& o)
             return 1;
         }
         return 0;
+    } catch (const FirmwareRefused& e) {
+        std::cerr << "virtual-instrument: cannot run the firmware: " << e.what() << std::endl;
+        return 2;
     } catch (const std::exception& e) {
         std::cerr << "virtual-instrument: " << e.what() << std::endl;
         return 1;

@@ -4,6 +4,7 @@
 #include <avr_uart.h>
 #include <sim_avr.h>
 #include <sim_elf.h>
+#include <sim_hex.h>
 #include <sim_io.h>
 #include <sim_irq.h>
 
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -63,6 +65,63 @@ void free_firmware(elf_firmware_t& f)
     for (std::uint32_t i = 0; i < f.symbolcount; ++i)
         std::free(f.symbol[i]);
     std::free(f.symbol);
+}
+
+constexpr std::uint32_t flash_bytes = 32 * 1024; // the ATmega328P's
+constexpr std::uint16_t em_avr = 83;              // an ELF's e_machine for the AVR
+// In an Intel HEX file of the AVR, data from here on are the EEPROM's, not the flash's.
+constexpr std::uint32_t eeprom_base = 0x810000;
+
+// The flash image of an Intel HEX file, as avr-objcopy and the Arduino IDE write it.
+void read_hex(const std::string& path, elf_firmware_t& f)
+{
+    ihex_chunk_p chunks = nullptr;
+    const int count = read_ihex_chunks(path.c_str(), &chunks);
+    if (count < 0)
+        throw FirmwareRefused("not a readable Intel HEX file: " + path);
+    for (int i = 0; i < count; ++i) {
+        const ihex_chunk_t& c = chunks[i];
+        if (c.baseaddr >= eeprom_base || c.size == 0)
+            continue;
+        if (f.flash || c.baseaddr > flash_bytes || c.size > flash_bytes - c.baseaddr) {
+            free_ihex_chunks(chunks);
+            throw FirmwareRefused("its program does not fit the ATmega328P's flash: " + path);
+        }
+        f.flash = static_cast<std::uint8_t*>(std::malloc(c.size));
+        std::memcpy(f.flash, c.data, c.size);
+        f.flashsize = c.size;
+        f.flashbase = c.baseaddr;
+    }
+    free_ihex_chunks(chunks);
+    if (!f.flash)
+        throw FirmwareRefused("no program in " + path);
+}
+
+// The firmware in `path`, an AVR ELF or an Intel HEX file, told apart by their first bytes.
+void read_firmware(const std::string& path, elf_firmware_t& f)
+{
+    char head[20] = {};
+    {
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
+            throw FirmwareRefused("cannot open " + path + ": " + std::strerror(errno));
+        file.read(head, sizeof head);
+        if (file.gcount() < 1)
+            throw FirmwareRefused("an empty file: " + path);
+    }
+    if (head[0] == ':') {
+        read_hex(path, f);
+        return;
+    }
+    const auto machine = static_cast<std::uint16_t>(static_cast<unsigned char>(head[18]) |
+                                                    static_cast<unsigned char>(head[19]) << 8);
+    if (std::memcmp(head, "\x7f" "ELF", 4) != 0 || machine != em_avr)
+        throw FirmwareRefused("neither an AVR ELF nor an Intel HEX file: " + path);
+    if (elf_read_firmware(path.c_str(), &f) != 0 || f.flashsize == 0 ||
+        f.flashsize > flash_bytes) {
+        free_firmware(f);
+        throw FirmwareRefused("no program for the ATmega328P in " + path);
+    }
 }
 
 } // namespace
@@ -114,14 +173,13 @@ struct FirmwareEmulator::Impl {
         port = name;
     }
 
-    void load(const std::string& elf_path)
+    void load(const std::string& path)
     {
         static std::once_flag logger_once;
         std::call_once(logger_once, [] { avr_global_logger_set(quiet_logger); });
 
         elf_firmware_t f{};
-        if (elf_read_firmware(elf_path.c_str(), &f) != 0)
-            throw std::runtime_error("cannot read the firmware " + elf_path);
+        read_firmware(path, f);
         avr = avr_make_mcu_by_name("atmega328p");
         if (!avr) {
             free_firmware(f);
@@ -208,13 +266,14 @@ struct FirmwareEmulator::Impl {
     }
 };
 
-FirmwareEmulator::FirmwareEmulator(const std::string& elf_path, double a0_volts, double speed)
+FirmwareEmulator::FirmwareEmulator(const std::string& firmware_path, double a0_volts,
+                                   double speed)
     : impl_(std::make_unique<Impl>())
 {
     impl_->speed = speed;
     impl_->a0 = a0_volts;
     impl_->open_pty();
-    impl_->load(elf_path);
+    impl_->load(firmware_path);
     impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
 }
 

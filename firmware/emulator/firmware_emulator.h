@@ -1,13 +1,21 @@
-// The instrument's board on the host: simavr runs the firmware's ELF on an emulated ATmega328P at
+// The instrument's board on the host: simavr runs the firmware (an ELF, or the Intel HEX file that
+// is flashed to a real board) on an emulated ATmega328P at
 // 16 MHz, the analog input A0 is a voltage set from outside, and whatever the UART sends comes
 // out of a pseudo-terminal of the board's own, which the program opens as it would the real port.
 #pragma once
 
 #include <cstddef>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace spectro {
+
+// A file that is no firmware for the board: no AVR ELF or Intel HEX file, or none whose program
+// fits the ATmega328P's flash.
+struct FirmwareRefused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 class FirmwareEmulator {
 public:
@@ -15,10 +23,11 @@ public:
     static constexpr unsigned clock_hz = 16'000'000;
     static constexpr std::size_t transcript_limit = 64 * 1024;
 
-    // Loads the ELF, opens the pseudo-terminal and starts running from reset. `speed` is emulated
-    // seconds per second of wall-clock time; 0 runs as fast as the host can. Throws
-    // std::runtime_error when the ELF cannot be loaded or no pseudo-terminal can be had.
-    explicit FirmwareEmulator(const std::string& elf_path, double a0_volts = 0.0,
+    // Loads the firmware (an AVR ELF or an Intel HEX file), opens the pseudo-terminal and starts
+    // running from reset. `speed` is emulated seconds per second of wall-clock time; 0 runs as
+    // fast as the host can. Throws FirmwareRefused when the file is no firmware for the board,
+    // std::runtime_error when no pseudo-terminal can be had.
+    explicit FirmwareEmulator(const std::string& firmware_path, double a0_volts = 0.0,
                               double speed = 1.0);
     // Stops the emulation and closes the pseudo-terminal.
     ~FirmwareEmulator();

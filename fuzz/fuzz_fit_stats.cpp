@@ -3,13 +3,14 @@
 // the same bits in any order of the standards; x0 exactly as Measure Unknown computes it; an
 // interval around x0, present whenever a second computation in long double finds its bounds well
 // inside the double range; and texts without "nan", "inf" or a decimal comma (the C locale is set
-// to one with a decimal comma where it exists).
+// to one with a decimal comma where it exists). From the same bytes, small integers moved far from
+// zero give standards whose line, R² and flatness are known exactly in integer arithmetic: the fit
+// must meet them to within a few units in the last place.
 //
 // Input: the reading's 8 bytes, then 16 bytes per standard (concentration, absorbance), at most
 // 64 standards; a short tail is padded with zeros. Inputs with a value that is not finite check
 // only that nothing is fitted or estimated.
-#include "calibration/fit_line.h"
-#include "calibration/fit_stats.h"
+#include "calibration/calibration.h"
 
 #include <QString>
 
@@ -43,6 +44,54 @@ void check(bool ok, const char* what)
 bool same_bits(double a, double b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Standards k[i] + offset with absorbances y[i], all small integers but the offset (a power of two
+// up to 2^52, so that every concentration is exact): the line and R² from exact sums.
+void check_exact_line(const std::vector<std::int16_t>& k, const std::vector<std::int16_t>& y,
+                      double offset)
+{
+    const std::size_t count = k.size();
+    std::vector<double> cx(count), cy(count);
+    __int128 sk = 0, sy = 0, skk = 0, sky = 0, syy = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        cx[i] = offset + k[i];
+        cy[i] = y[i];
+        sk += k[i];
+        sy += y[i];
+        skk += k[i] * k[i];
+        sky += k[i] * y[i];
+        syy += y[i] * y[i];
+    }
+    const auto n = static_cast<__int128>(count);
+    const __int128 d = n * skk - sk * sk; // n·Sxx
+    const __int128 num = n * sky - sk * sy; // n·Sxy
+    const __int128 e = n * syy - sy * sy;  // n·Syy
+    const auto cal = spectro::calibrate(cx, cy);
+    if (count < 2 || d == 0) {
+        check(!cal, "a line through standards of one concentration");
+        return;
+    }
+    check(bool(cal), "no line through distinct small integers");
+    const long double m = static_cast<long double>(num) / static_cast<long double>(d);
+    // b = (Sy·d - num·Sk) / (n·d) - m·offset, over one denominator.
+    const auto off = static_cast<__int128>(offset);
+    const long double b = static_cast<long double>(sy * d - num * sk - num * off * n) /
+                          static_cast<long double>(n * d);
+    const long double ulp = std::numeric_limits<double>::epsilon();
+    check(std::abs(cal->line.m - m) <= 4 * ulp * std::abs(m), "slope off the exact one");
+    const long double size =
+        std::max({std::abs(b), std::abs(m * static_cast<long double>(offset)), 1e-300L});
+    check(std::abs(cal->line.b - b) <= 8 * ulp * size, "intercept off the exact one");
+    const long double r2 = e == 0 ? 1.0L
+                                  : static_cast<long double>(num) * static_cast<long double>(num) /
+                                        (static_cast<long double>(d) * static_cast<long double>(e));
+    check(std::abs(cal->r2 - r2) <= 1e-13L, "R² off the exact one");
+    // The rise across the standards, exactly: |num / d| · (largest k - smallest k).
+    const auto [lo, hi] = std::minmax_element(k.begin(), k.end());
+    const long double rise = std::abs(m) * static_cast<long double>(*hi - *lo);
+    if (rise > 2e-12L || rise < 0.5e-12L)
+        check(cal->flat() == (rise < 1e-12L), "flat decided against the exact rise");
 }
 
 bool readable(const QString& text)
@@ -80,9 +129,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     using namespace spectro;
-    const auto line = fit_line(xs, ys);
-    const auto stats = fit_stats(xs, ys);
-    const auto e = unknown_estimate(xs, ys, reading);
+    {
+        std::vector<std::int16_t> k(count), y(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::memcpy(&k[i], bytes.data() + 8 + 16 * i, 2);
+            std::memcpy(&y[i], bytes.data() + 16 + 16 * i, 2);
+        }
+        const int power = bytes[0] % 53;
+        check_exact_line(k, y, (bytes[1] & 1 ? -1.0 : 1.0) * std::ldexp(1.0, power));
+    }
+    const auto cal = calibrate(xs, ys);
+    const auto line = cal ? std::optional<Line>(cal->line) : std::nullopt;
+    const auto stats = cal ? cal->stats : std::nullopt;
+    const auto e = cal ? unknown_estimate(*cal, reading) : std::nullopt;
     if (!finite) {
         check(!line && !stats && !e, "a result for a standard that is not finite");
         return 0;
@@ -99,8 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The same standards backwards give the same bits.
     const std::vector<double> rx(xs.rbegin(), xs.rend());
     const std::vector<double> ry(ys.rbegin(), ys.rend());
-    const auto r_stats = fit_stats(rx, ry);
-    const auto r_e = unknown_estimate(rx, ry, reading);
+    const auto r_cal = calibrate(rx, ry);
+    const auto r_stats = r_cal ? r_cal->stats : std::nullopt;
+    const auto r_e = r_cal ? unknown_estimate(*r_cal, reading) : std::nullopt;
     check(bool(r_stats) == bool(stats) && bool(r_e) == bool(e), "order changes what is given");
 
     if (stats) {

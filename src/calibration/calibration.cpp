@@ -11,7 +11,7 @@ namespace spectro {
 namespace {
 
 // Neumaier's compensated sum: the rounding error of every addition is carried along and added
-// back at the end.
+// back at the end; products are added with their own rounding error (from a fused multiply-add).
 class Sum {
 public:
     void add(double v)
@@ -23,7 +23,6 @@ public:
             carry_ += (v - t) + sum_;
         sum_ = t;
     }
-    // a * b with the product's rounding error carried too.
     void add_product(double a, double b)
     {
         const double p = a * b;
@@ -31,6 +30,9 @@ public:
         carry_ += std::fma(a, b, -p);
     }
     double value() const { return sum_ + carry_; }
+    // The sum before its last rounding, as two parts.
+    double high() const { return sum_; }
+    double low() const { return carry_; }
 
 private:
     double sum_ = 0.0;
@@ -54,17 +56,26 @@ int scale_exponent(std::span<const double> v)
     return exponent;
 }
 
-// Σ d[i]·e[i] less (Σ d)(Σ e)/n: the sum of products of deviations from the true means, from
-// deviations from a rounded mean.
-double centred_products(const std::vector<double>& d, const std::vector<double>& e)
+// n Σ u[i]·v[i] - (Σ u)(Σ v): n times the sum of products of the deviations from the means,
+// without forming the means. Every part is carried in two doubles, so the one rounding comes at
+// the end: exact for data such as small integers, and within a few units in the last place of
+// the result unless the terms cancel to far below it.
+double n_centred_products(const std::vector<double>& u, const std::vector<double>& v)
 {
-    Sum products, sd, se;
-    for (std::size_t i = 0; i < d.size(); ++i) {
-        products.add_product(d[i], e[i]);
-        sd.add(d[i]);
-        se.add(e[i]);
+    Sum uv, su, sv;
+    for (std::size_t i = 0; i < u.size(); ++i) {
+        uv.add_product(u[i], v[i]);
+        su.add(u[i]);
+        sv.add(v[i]);
     }
-    return products.value() - sd.value() * se.value() / static_cast<double>(d.size());
+    const auto n = static_cast<double>(u.size());
+    Sum total;
+    total.add_product(n, uv.high());
+    total.add_product(n, uv.low());
+    total.add_product(-su.high(), sv.high());
+    total.add_product(-su.high(), sv.low());
+    total.add_product(-su.low(), sv.high());
+    return total.value();
 }
 
 } // namespace
@@ -98,8 +109,7 @@ std::optional<Calibration> calibrate(std::span<const double> concs,
 
     // Deviations from the middle standard are exact whenever they are representable at all,
     // however far from zero the standards lie; a mean of the values would not be (1e16 + 9 is no
-    // double). The means of those deviations are then taken, and the sums of products of the
-    // deviations from them, corrected for the mean's rounding.
+    // double). The sums of products are formed from them, without a rounded mean.
     const std::size_t mid = n / 2;
     const double x0 = x[mid];
     const double y0 = y[mid];
@@ -111,21 +121,24 @@ std::optional<Calibration> calibrate(std::span<const double> concs,
         su.add(du[i]);
         sv.add(dv[i]);
     }
-    const double u_mean = su.value() / static_cast<double>(n);
-    const double v_mean = sv.value() / static_cast<double>(n);
+    const double nd = static_cast<double>(n);
+    const double n_sxx = n_centred_products(du, du);
+    if (!(n_sxx > 0.0))
+        return std::nullopt; // all concentrations equal: no unique line
+    const double n_sxy = n_centred_products(du, dv);
+    const double n_syy = n_centred_products(dv, dv);
+    f.m = n_sxy / n_sxx;
+    f.sxx = n_sxx / nd;
+    const double syy = n_syy / nd;
+    const double u_mean = su.value() / nd;
+    const double v_mean = sv.value() / nd;
+    f.x_mean = x0 + u_mean;
+    f.y_mean = y0 + v_mean;
+    // Deviations from the means, for the residuals.
     for (std::size_t i = 0; i < n; ++i) {
         du[i] -= u_mean;
         dv[i] -= v_mean;
     }
-    const double sxx = centred_products(du, du);
-    if (!(sxx > 0.0))
-        return std::nullopt; // all concentrations equal: no unique line
-    const double sxy = centred_products(du, dv);
-    const double syy = centred_products(dv, dv);
-    f.m = sxy / sxx;
-    f.sxx = sxx;
-    f.x_mean = x0 + u_mean;
-    f.y_mean = y0 + v_mean;
 
     // The line through the means, written from the middle standard: its absorbance there, and
     // the intercept as the compensated sum of that and -m·x0.
@@ -165,17 +178,15 @@ std::optional<Calibration> calibrate(std::span<const double> concs,
         cal.r2 = 1.0 - value(wide(ssr.value(), 2 * er) / wide(syy));
 
     if (n >= 3) {
-        const double s = std::sqrt(ssr.value() / static_cast<double>(n - 2));
+        const double s = std::sqrt(ssr.value() / (nd - 2.0));
         f.s = s;
         f.es = er;
         const Wide sd = wide(s, er);
         FitStats stats;
         stats.n = n;
         stats.s_yx = value(sd * wide(1.0, f.ey));
-        stats.s_m = value(sd / wide(std::sqrt(sxx), f.ex - f.ey));
-        stats.s_b = value(sd * wide(std::sqrt(1.0 / static_cast<double>(n) +
-                                              f.x_mean * (f.x_mean / sxx)),
-                                    f.ey));
+        stats.s_m = value(sd / wide(std::sqrt(f.sxx), f.ex - f.ey));
+        stats.s_b = value(sd * wide(std::sqrt(1.0 / nd + f.x_mean * (f.x_mean / f.sxx)), f.ey));
         if (std::isfinite(stats.s_yx) && std::isfinite(stats.s_m) && std::isfinite(stats.s_b))
             cal.stats = stats;
         for (std::size_t i = 0; i < n; ++i)

@@ -10,7 +10,7 @@
 // Input: the reading's 8 bytes, then 16 bytes per standard (concentration, absorbance), at most
 // 64 standards; a short tail is padded with zeros. Inputs with a value that is not finite check
 // only that nothing is fitted or estimated.
-#include "calibration/calibration.h"
+#include "calibration/calibration_text.h"
 
 #include <QString>
 
@@ -26,6 +26,8 @@
 #include <vector>
 
 namespace {
+
+__extension__ typedef __int128 i128; // exact sums of the integer data
 
 std::vector<double> xs;
 std::vector<double> ys;
@@ -53,7 +55,7 @@ void check_exact_line(const std::vector<std::int16_t>& k, const std::vector<std:
 {
     const std::size_t count = k.size();
     std::vector<double> cx(count), cy(count);
-    __int128 sk = 0, sy = 0, skk = 0, sky = 0, syy = 0;
+    i128 sk = 0, sy = 0, skk = 0, sky = 0, syy = 0;
     for (std::size_t i = 0; i < count; ++i) {
         cx[i] = offset + k[i];
         cy[i] = y[i];
@@ -63,10 +65,10 @@ void check_exact_line(const std::vector<std::int16_t>& k, const std::vector<std:
         sky += k[i] * y[i];
         syy += y[i] * y[i];
     }
-    const auto n = static_cast<__int128>(count);
-    const __int128 d = n * skk - sk * sk; // n·Sxx
-    const __int128 num = n * sky - sk * sy; // n·Sxy
-    const __int128 e = n * syy - sy * sy;  // n·Syy
+    const auto n = static_cast<i128>(count);
+    const i128 d = n * skk - sk * sk; // n·Sxx
+    const i128 num = n * sky - sk * sy; // n·Sxy
+    const i128 e = n * syy - sy * sy;  // n·Syy
     const auto cal = spectro::calibrate(cx, cy);
     if (count < 2 || d == 0) {
         check(!cal, "a line through standards of one concentration");
@@ -75,7 +77,7 @@ void check_exact_line(const std::vector<std::int16_t>& k, const std::vector<std:
     check(bool(cal), "no line through distinct small integers");
     const long double m = static_cast<long double>(num) / static_cast<long double>(d);
     // b = (Sy·d - num·Sk) / (n·d) - m·offset, over one denominator.
-    const auto off = static_cast<__int128>(offset);
+    const auto off = static_cast<i128>(offset);
     const long double b = static_cast<long double>(sy * d - num * sk - num * off * n) /
                           static_cast<long double>(n * d);
     const long double ulp = std::numeric_limits<double>::epsilon();

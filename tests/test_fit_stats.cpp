@@ -1,7 +1,6 @@
 #include "app/number_text.h"
 #include "calibration/calibration.h"
-#include "calibration/fit_line.h"
-#include "calibration/fit_stats.h"
+#include "calibration/calibration_text.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "calibration/plot_description.h"
+#include "calibration/calibration_text.h"
 
 #include <QTest>
 

@@ -2,6 +2,8 @@
 
 #include "calibration/wide.h"
 
+#include <boost/math/distributions/students_t.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -76,6 +78,15 @@ double n_centred_products(const std::vector<double>& u, const std::vector<double
     total.add_product(-su.high(), sv.low());
     total.add_product(-su.low(), sv.high());
     return total.value();
+}
+
+// sqrt(c² + w²) for a small c (about 1).
+Wide hypot_with(double c, Wide w)
+{
+    // Past 2^600, c² is far below half an ulp of w².
+    if (w.e > 600)
+        return w;
+    return wide(std::hypot(c, value(w)));
 }
 
 } // namespace
@@ -220,19 +231,84 @@ std::optional<Line> fit_line(std::span<const double> concs, std::span<const doub
     return cal->line;
 }
 
-QString box_text(const Calibration& cal)
+std::vector<double> line_xs(std::span<const double> concs, int count)
 {
-    return equation_text(cal.line) + QLatin1Char('\n') + r2_text(cal.r2);
+    std::vector<double> xs;
+    if (concs.empty() || count <= 0)
+        return xs;
+    const auto [lo_it, hi_it] = std::minmax_element(concs.begin(), concs.end());
+    const double lo = *lo_it;
+    const double hi = *hi_it;
+    xs.reserve(static_cast<std::size_t>(count));
+    if (count == 1) {
+        xs.push_back(lo);
+        return xs;
+    }
+    const double n = static_cast<double>(count - 1);
+    const double step = (hi - lo) / n;
+    for (int k = 0; k < count - 1; ++k) {
+        const double t = static_cast<double>(k);
+        // A span wider than the largest double is stepped through from both ends instead.
+        xs.push_back(std::isfinite(step) ? lo + t * step : lo * ((n - t) / n) + hi * (t / n));
+    }
+    xs.push_back(hi);
+    return xs;
 }
 
-QString equation_label_text(const Calibration& cal)
+std::optional<double> t95(std::size_t df)
 {
-    return QStringLiteral("Equation:\n") + box_text(cal);
+    if (df == 0)
+        return std::nullopt;
+    namespace bp = boost::math::policies;
+    // Errors come back as values, checked below; and the same double arithmetic on every
+    // platform, whatever the width of long double.
+    using Policy =
+        bp::policy<bp::domain_error<bp::ignore_error>, bp::pole_error<bp::ignore_error>,
+                   bp::overflow_error<bp::ignore_error>, bp::evaluation_error<bp::ignore_error>,
+                   bp::rounding_error<bp::ignore_error>, bp::promote_double<false>>;
+    const boost::math::students_t_distribution<double, Policy> dist(static_cast<double>(df));
+    const double t = boost::math::quantile(boost::math::complement(dist, 0.025));
+    if (!std::isfinite(t) || t <= 0.0)
+        return std::nullopt;
+    return t;
 }
 
-QString details_text(const Calibration& cal)
+std::optional<UnknownEstimate> unknown_estimate(const Calibration& cal, double y0)
 {
-    return cal.stats ? stats_text(*cal.stats) : QString();
+    if (!std::isfinite(y0))
+        return std::nullopt;
+    UnknownEstimate estimate;
+    estimate.x0 = (y0 - cal.line.b) / cal.line.m;
+    if (!std::isfinite(estimate.x0))
+        return std::nullopt;
+    const Calibration::Scaled& fit = cal.scaled;
+    const std::size_t n = cal.n;
+    estimate.df = n - 2;
+    const std::optional<double> t = t95(estimate.df);
+    if (!t)
+        return estimate;
+
+    // s(x0) = (s(y/x) / |m|) * sqrt(1 + 1/n + r²), r = (y0 - ȳ) / (m * sqrt(Sxx)). In the fit's
+    // units s(y/x) / |m| is s / |m_scaled| * 2^ex, and r is (y0 - ȳ) / 2^ey / (m_scaled *
+    // sqrt(sxx)), with y0 - ȳ taken at the scale of the larger of the two.
+    int ey0 = 0;
+    std::frexp(y0, &ey0);
+    const int ed = y0 == 0.0 ? fit.ey : std::max(ey0, fit.ey);
+    const double d = std::ldexp(y0, -ed) - std::ldexp(fit.y_mean, fit.ey - ed);
+    const Wide r = wide(d, ed - fit.ey) / (wide(fit.m) * wide(std::sqrt(fit.sxx)));
+    const Wide root = hypot_with(std::sqrt(1.0 + 1.0 / static_cast<double>(n)), r);
+    const Wide s_x0 = wide(fit.s, fit.es) * wide(1.0, fit.ex) / wide(fit.m) * root;
+
+    Interval95 interval;
+    interval.t = *t;
+    interval.s_x0 = value(s_x0);
+    interval.half_width = value(s_x0 * wide(*t));
+    interval.lo = estimate.x0 - interval.half_width;
+    interval.hi = estimate.x0 + interval.half_width;
+    if (std::isfinite(interval.s_x0) && std::isfinite(interval.half_width) &&
+        std::isfinite(interval.lo) && std::isfinite(interval.hi))
+        estimate.interval = interval;
+    return estimate;
 }
 
 } // namespace spectro

@@ -1,8 +1,6 @@
-// The calibration computed once from the standards: the line, R², the statistics, the residuals.
+// The calibration computed once from the standards: the line A = m*C + b, R², the statistics,
+// the residuals, and a concentration read off the line with its interval.
 #pragma once
-
-#include "calibration/fit_line.h"
-#include "calibration/fit_stats.h"
 
 #include <cstddef>
 #include <optional>
@@ -10,6 +8,48 @@
 #include <vector>
 
 namespace spectro {
+
+struct Line {
+    double m; // slope
+    double b; // intercept
+};
+
+// Ordinary least squares of absorbance on concentration: the line of calibrate(). Nothing when
+// fewer than two standards are given, the lists differ in length, any value is not finite, all
+// concentrations are equal, or the result overflows.
+std::optional<Line> fit_line(std::span<const double> concs, std::span<const double> absvals);
+
+// `count` evenly spaced values from the smallest to the largest concentration, both included.
+std::vector<double> line_xs(std::span<const double> concs, int count);
+
+// Standard deviations of the least-squares line's results.
+struct FitStats {
+    double s_m = 0.0;  // of the slope
+    double s_b = 0.0;  // of the intercept
+    double s_yx = 0.0; // of the absorbances about the line: sqrt(ssr / (n - 2))
+    std::size_t n = 0; // standards
+};
+
+// The two-sided 95 % quantile of Student's t with `df` degrees of freedom: 12.706 for 1, 2.571
+// for 5, towards 1.960 for many. Nothing for 0.
+std::optional<double> t95(std::size_t df);
+
+// x0 ± t·s(x0), the range that holds the true concentration with 95 % confidence.
+struct Interval95 {
+    double lo = 0.0;
+    double hi = 0.0;
+    double half_width = 0.0; // t * s(x0)
+    double s_x0 = 0.0;       // standard deviation of x0 for one reading
+    double t = 0.0;
+};
+
+// A concentration read off the line from one absorbance.
+struct UnknownEstimate {
+    double x0 = 0.0;    // (y0 - b) / m
+    std::size_t df = 0; // degrees of freedom: standards less two
+    // Nothing with no degree of freedom (two standards), or when s(x0) or a bound overflows.
+    std::optional<Interval95> interval;
+};
 
 // Below this rise of absorbance across the standards (absorbance has no unit) the line counts as
 // flat: no concentration can be read off it.
@@ -56,15 +96,8 @@ struct Calibration {
 std::optional<Calibration> calibrate(std::span<const double> concs,
                                      std::span<const double> absvals);
 
-// The concentration for absorbance y0 and its interval. Nothing when the concentration is not
-// finite (a zero slope, or overflow).
+// The concentration for absorbance y0, (y0 - b) / m, and its interval. Nothing when y0 or the
+// concentration is not finite (a zero slope, or overflow).
 std::optional<UnknownEstimate> unknown_estimate(const Calibration& cal, double y0);
-
-// The equation box's two lines: the equation and R².
-QString box_text(const Calibration& cal);
-// The three lines of the equation label.
-QString equation_label_text(const Calibration& cal);
-// The statistics for the tool tips, empty with fewer than three standards.
-QString details_text(const Calibration& cal);
 
 } // namespace spectro

@@ -1,5 +1,5 @@
 #include "app/app.h"
-#include "calibration/calibration.h"
+#include "calibration/calibration_text.h"
 
 namespace spectro {
 

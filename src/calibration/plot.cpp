@@ -4,8 +4,7 @@
 #include "app/app.h"
 #include "app/number_text.h"
 #include "calibration/axis_ticks.h"
-#include "calibration/calibration.h"
-#include "calibration/fit_line.h"
+#include "calibration/calibration_text.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -250,16 +249,16 @@ void Plot::place_box()
 bool redraw(App& app)
 {
     const AppState& s = app.state;
-    if (s.concs.size() < 3) {
-        app.plot->show_request();
-        describe_plot(app.ui.canvas, request_title);
-        return true;
-    }
-    const std::optional<Calibration> cal = calibrate(s.concs, s.absvals);
+    const std::optional<Calibration> cal =
+        s.concs.size() < 3 ? std::nullopt : calibrate(s.concs, s.absvals);
+    const CalibrationTexts texts = calibration_texts(s.concs, s.absvals, cal);
     if (!cal) {
-        app.plot->show_nothing();
-        describe_plot(app.ui.canvas, plot_description(s.concs, s.absvals, cal));
-        return false;
+        if (s.concs.size() < 3)
+            app.plot->show_request();
+        else
+            app.plot->show_nothing();
+        describe_plot(app.ui.canvas, texts.description);
+        return s.concs.size() < 3;
     }
 
     QList<QPointF> standards;
@@ -271,12 +270,11 @@ bool redraw(App& app)
     for (double x : line_xs(s.concs, line_points))
         fitted.append(QPointF(x, cal->at(x)));
 
-    const QString details = details_text(*cal);
-    app.plot->box_details = details;
-    app.plot->show_calibration(standards, fitted, box_text(*cal));
-    app.ui.eq_lbl->set_text(equation_label_text(*cal));
-    app.ui.eq_lbl->set_details(details);
-    describe_plot(app.ui.canvas, plot_description(s.concs, s.absvals, cal));
+    app.plot->box_details = texts.details;
+    app.plot->show_calibration(standards, fitted, texts.box);
+    app.ui.eq_lbl->set_text(texts.equation_label);
+    app.ui.eq_lbl->set_details(texts.details);
+    describe_plot(app.ui.canvas, texts.description);
     return true;
 }
 

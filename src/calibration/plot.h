@@ -2,7 +2,7 @@
 #pragma once
 
 #include "calibration/axis_ticks.h"
-#include "calibration/plot_description.h"
+#include "calibration/calibration_text.h"
 
 #include <QList>
 #include <QPointF>

@@ -1,0 +1,56 @@
+// What is written of the calibration: texts, each a function of the values alone.
+#pragma once
+
+#include "calibration/calibration.h"
+
+#include <QString>
+
+#include <optional>
+#include <span>
+
+namespace spectro {
+
+// The slope with 6 decimals; a nonzero one that would read 0.000000 is written with 7
+// significant digits instead (1.739495e-10).
+QString slope_text(double m);
+// A concentration with 4 decimals; a nonzero one that would read 0.0000 is written with 5
+// significant digits instead (2.9047e-05).
+QString concentration_text(double c);
+
+// "A=0.200000C+0.000000", the slope as slope_text() writes it; a negative intercept reads "+-".
+QString equation_text(Line line);
+// "R²=1.00000"
+QString r2_text(double r2);
+
+// One line each: "s(m)=", "s(b)=" and "s(y/x)=" written like the slope (6 decimals, and a
+// nonzero value never reads as zero), "n=".
+QString stats_text(const FitStats& stats);
+
+// "95 % interval: 2.6412 to 2.7588 (t=4.303, 2 degrees of freedom)". The bounds are written like
+// the concentration, unless 4 decimals would not show two significant digits of t·s(x0): then
+// in exponent notation down to that second digit (at least 5 significant digits).
+QString interval_text(const UnknownEstimate& estimate);
+
+inline const QString request_title = QStringLiteral("Add at least three standards");
+
+// The plot's request while fewer than three standards are recorded; why there is no line when it
+// cannot be fitted (`cal` empty). Otherwise the number of standards, the ranges of concentration
+// and absorbance (written as the table writes them), the equation and R² as the plot's box writes
+// them, and which standards, if any, lie more than twice the residual standard deviation off the
+// line.
+QString plot_description(std::span<const double> concs, std::span<const double> absvals,
+                         const std::optional<Calibration>& cal);
+
+// Everything the window writes after a redraw, from one calibration.
+struct CalibrationTexts {
+    QString box;            // the plot's box: the equation and R²
+    QString equation_label; // "Equation:", the equation, R²
+    QString details;        // the statistics, for the tool tips; empty below three standards
+    QString description;    // plot_description()
+};
+// The texts for the standards and their calibration (nothing when it failed); with fewer than
+// three standards or no calibration only the description is written.
+CalibrationTexts calibration_texts(std::span<const double> concs, std::span<const double> absvals,
+                                   const std::optional<Calibration>& cal);
+
+} // namespace spectro

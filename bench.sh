@@ -2,12 +2,13 @@
 # Builds the project and runs every benchmark; they print figures and never fail on a time.
 #   ./bench.sh            offscreen (no display needed)
 #   ./bench.sh --xvfb     also start-up and latency in a real X11 window under Xvfb, the latency
-#                         also with a screen reader stand-in listening to every change (installs
-#                         xvfb, dbus, at-spi2-core, python3-pyatspi)
+#                         also with a screen reader stand-in listening to every change, and how
+#                         far such a listener falls behind at 10 and 5000 lines a second
+#                         (installs xvfb, dbus, at-spi2-core, python3-pyatspi, xdotool)
 set -euo pipefail
 xvfb=0
 [ "${1:-}" = "--xvfb" ] && xvfb=1
-if [ "$xvfb" = 1 ]; then EXTRA_PACKAGES=(xvfb xauth dbus at-spi2-core python3-pyatspi); fi
+if [ "$xvfb" = 1 ]; then EXTRA_PACKAGES=(xvfb xauth dbus at-spi2-core python3-pyatspi xdotool); fi
 source "$(dirname "$0")/scripts/setup.sh"
 configure_and_build
 
@@ -35,6 +36,15 @@ if [ "$xvfb" = 1 ]; then
         wait "$reader"
         grep -v listening "$out"
         rm -f "$out"' "$root_dir" "${on_x11[@]}" 2>/dev/null
+fi
+if [ "$xvfb" = 1 ]; then
+    # How far a screen reader that asks each change's source for its name falls behind.
+    for rate in 10 5000; do
+        (unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
+         dbus-run-session -- /usr/bin/python3 "$root_dir/bench/screen_reader_lag.py" \
+             "$PWD/spectrophotometer" "$PWD/virtual-instrument" "$rate" 2>/dev/null |
+             grep 'lines/s')
+    done
 fi
 ./bench/bench_redraw 30 2>/dev/null
 ./bench/bench_unplugged 10 2>/dev/null

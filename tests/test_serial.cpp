@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -250,6 +251,36 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(colour(app->ui.vol_lbl) != QColor(Qt::black), 1500);
         QVERIFY2(gone.elapsed() < 1900, qPrintable(QString::number(gone.elapsed())));
         QCOMPARE(app->ui.vol_lbl->details(), QStringLiteral("No reading for 1 s"));
+    }
+
+    // A value read from the old port stays old after Connect to a silent new one: grey, counted
+    // from when it was read, until the new port sends.
+    void stale_value_stays_stale_across_a_reconnect()
+    {
+        const auto black = [](QLabel* l) {
+            return l->palette().color(QPalette::WindowText) == QColor(Qt::black);
+        };
+        PtyDevice first;
+        QVERIFY(connect_ok(first.port_name()));
+        first.write("2.5000\n");
+        QTRY_COMPARE(voltage(), QStringLiteral("2.5000 V"));
+        QTRY_VERIFY_WITH_TIMEOUT(!black(app->ui.vol_lbl), 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(app->ui.vol_lbl->details(), QStringLiteral("No reading for 3 s"),
+                                  2000);
+
+        PtyDevice second;
+        QVERIFY(connect_ok(second.port_name()));
+        for (int i = 0; i < 6; ++i) { // never black again while the new port is silent
+            QVERIFY(!black(app->ui.vol_lbl) && !black(app->ui.abs_lbl));
+            QTest::qWait(250);
+        }
+        const QString details = app->ui.vol_lbl->details();
+        // Counted from the reading shown, about 4.5 s ago, not from the Connect 1.5 s ago.
+        QVERIFY2(QRegularExpression(QStringLiteral("^No reading for [4-6] s$")).match(details).hasMatch(),
+                 qPrintable(details));
+        second.write("2.6000\n");
+        QTRY_COMPARE(voltage(), QStringLiteral("2.6000 V"));
+        QVERIFY(black(app->ui.vol_lbl) && black(app->ui.abs_lbl));
     }
 
     void unplug_then_replug_resumes()

@@ -30,9 +30,9 @@ if [ "$xvfb" = 1 ]; then
         /usr/bin/python3 "$0/bench/screen_reader.py" >"$out" &
         reader=$!
         # Ten seconds to start listening; stderr goes nowhere here, so the message goes to stdout.
-        for ((tenths = 0; ; tenths++)); do
-            grep -q listening "$out" && break
-            if [ "$tenths" -ge 100 ] || ! kill -0 "$reader" 2>/dev/null; then
+        deadline=$((SECONDS + 10))
+        until grep -q listening "$out"; do
+            if [ "$SECONDS" -ge "$deadline" ] || ! kill -0 "$reader" 2>/dev/null; then
                 echo "the screen reader stand-in did not start listening within 10 s"
                 kill "$reader" 2>/dev/null
                 exit 1

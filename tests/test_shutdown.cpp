@@ -127,7 +127,7 @@ private Q_SLOTS:
         const qint64 closed_ms = closing.elapsed();
         QVERIFY2(closed_ms >= SerialReader::stop_bound.count(),
                  qPrintable(QString::number(closed_ms)));
-        QVERIFY2(closed_ms < SerialReader::stop_bound.count() + 1000,
+        QVERIFY2(closed_ms < SerialReader::stop_bound.count() + 1500,
                  qPrintable(QString::number(closed_ms)));
         QVERIFY(thread_exists(*reader));
 

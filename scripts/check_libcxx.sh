@@ -4,7 +4,7 @@
 # and runs the core tests with it where the installed Qt allows: Debian's Qt is built against
 # GCC's library, so a test that calls Qt with a std:: type cannot be linked and is only compiled.
 # The core tests are those the build labels "core" (tests/CMakeLists.txt). Any compiler error fails
-# the check; a link fails it unless every symbol left unresolved is one of libc++'s (std::__1).
+# the check; so does a link that leaves a symbol unresolved for another reason than GCC's library.
 #   scripts/check_libcxx.sh        build dir: build-libcxx/ (LIBCXX_BUILD_DIR)
 set -euo pipefail
 

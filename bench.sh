@@ -30,9 +30,22 @@ if [ "$xvfb" = 1 ]; then
         out="$(mktemp)"
         /usr/bin/python3 "$0/bench/screen_reader.py" >"$out" &
         reader=$!
-        until grep -q listening "$out"; do sleep 0.1; done
+        # Ten seconds to start listening; stderr goes nowhere here, so the message goes to stdout.
+        deadline=$((SECONDS + 10))
+        until grep -q listening "$out"; do
+            if [ "$SECONDS" -ge "$deadline" ] || ! kill -0 "$reader" 2>/dev/null; then
+                echo "the screen reader stand-in did not start listening within 10 s"
+                kill "$reader" 2>/dev/null
+                exit 1
+            fi
+            sleep 0.1
+        done
         "${@:1}" ./bench/bench_latency 1200 2>/dev/null
         kill "$reader"
+        if ! timeout 10 tail --pid="$reader" -f /dev/null; then
+            echo "the screen reader stand-in did not end within 10 s of being told to; killed"
+            kill -KILL "$reader"
+        fi
         wait "$reader"
         grep -v listening "$out"
         rm -f "$out"' "$root_dir" "${on_x11[@]}" 2>/dev/null

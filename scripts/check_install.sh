@@ -62,6 +62,10 @@ inside() {
         fail "the program ended within two seconds (status $status)"
     fi
     kill "$gui"
+    if ! timeout 10 tail --pid="$gui" -f /dev/null; then
+        echo "the program did not end within 10 s of being told to; killed" >&2
+        kill -KILL "$gui"
+    fi
     wait "$gui" 2>/dev/null || true
 
     echo "== the installed menu entry and AppStream data validate"
@@ -139,7 +143,7 @@ fi
 
 # The copy goes next to the clean root, on the same file system.
 work="$(mktemp -d "$(dirname "$clean_root")/spectro-install.XXXXXX")"
-root_closed() { rm -rf "$work"; }
+root_closed() { remove_tree "$work" || exit 1; }
 trap root_closed EXIT
 echo "== a copy of the $release root in $work"
 cp -a --reflink=auto "$clean_root" "$work/root"

@@ -3,6 +3,8 @@
 # LLVM toolchains, which lacks parts of GCC's (std::from_chars for double, for one). Then links
 # and runs the core tests with it where the installed Qt allows: Debian's Qt is built against
 # GCC's library, so a test that calls Qt with a std:: type cannot be linked and is only compiled.
+# The core tests are those the build labels "core" (tests/CMakeLists.txt). Any compiler error fails
+# the check; so does a link that leaves a symbol unresolved for another reason than GCC's library.
 #   scripts/check_libcxx.sh        build dir: build-libcxx/ (LIBCXX_BUILD_DIR)
 set -euo pipefail
 
@@ -11,9 +13,6 @@ build_dir="${LIBCXX_BUILD_DIR:-$root_dir/build-libcxx}"
 source "$root_dir/scripts/packages.sh"
 need_packages cmake ninja-build clang libc++-dev libc++abi-dev qt6-base-dev qt6-charts-dev \
     qt6-serialport-dev libboost-math-dev
-
-core_tests=(test_number_syntax test_number_text test_port_name test_photometry test_line_framer
-    test_fit_line test_fit_stats test_stale_readout test_axis_ticks)
 
 mkdir -p "$build_dir"
 CC=clang CXX=clang++ cmake -S "$root_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -24,27 +23,66 @@ CC=clang CXX=clang++ cmake -S "$root_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD
 echo "== the core library with libc++"
 cmake --build "$build_dir" -j2 --target spectro_core
 
-# Keep going past a test that cannot be linked, to run every one that can.
-rc=0
-cmake --build "$build_dir" -j2 --target "${core_tests[@]}" -- -k 0 >"$build_dir/link.log" 2>&1 ||
-    rc=$?
-# A compiler error is ours to fix; only linking against GCC's library may fail.
-if grep -E '(\.cpp|\.h):[0-9]+:[0-9]+: error:' "$build_dir/link.log"; then
-    echo "the core tests do not compile with libc++" >&2
+mapfile -t core_tests < <(ctest --test-dir "$build_dir" -N -L '^core$' |
+    sed -n 's/^ *Test *#[0-9]*: //p')
+if [ "${#core_tests[@]}" -eq 0 ]; then
+    echo "the build names no core test (ctest -L core)" >&2
     exit 1
 fi
+
+# compile_inputs <test>: what the test's link step takes in, its object files and libraries,
+# as Ninja knows them (inputs after "|" are implicit; those after "||" only order the build).
+compile_inputs() {
+    ninja -C "$build_dir" -t query "tests/$1" |
+        sed -n '/^  input:/,/^  outputs:/{/^    /{/^    ||/d;s/^    |* *//;p}}'
+}
+
+# gcc_only <test>: what the shared libraries the test links export only in the form of GCC's
+# library, with its ABI tag, which code built with libc++ never asks for (the tag left out).
+gcc_only() {
+    ninja -C "$build_dir" -t commands "tests/$1" | tail -n 1 | tr ' ' '\n' |
+        grep -E '\.so(\.[0-9.]+)?$' | xargs -r nm -D -C --defined-only | grep -F '[abi:cxx11]' |
+        sed 's/^[^ ]* [^ ]* //; s/@.*$//; s/\[abi:cxx11\]//g' | LC_ALL=C sort -u
+}
+
+echo "== the core tests with libc++: ${core_tests[*]}"
 linked=()
 unlinked=()
 for t in "${core_tests[@]}"; do
-    if [ -x "$build_dir/tests/$t" ]; then linked+=("$t"); else unlinked+=("$t"); fi
+    mapfile -t inputs < <(compile_inputs "$t")
+    if [ "${#inputs[@]}" -eq 0 ]; then
+        echo "Ninja knows no inputs of $t" >&2
+        exit 1
+    fi
+    # First the compile step: an error there is ours to fix.
+    if ! cmake --build "$build_dir" -j2 --target "${inputs[@]}" >"$build_dir/$t.compile.log" 2>&1
+    then
+        cat "$build_dir/$t.compile.log" >&2
+        echo "$t does not compile with libc++" >&2
+        exit 1
+    fi
+    # Then the link: it may only fail on what Qt, built against GCC's library, cannot offer.
+    if cmake --build "$build_dir" -j2 --target "$t" >"$build_dir/$t.link.log" 2>&1; then
+        linked+=("$t")
+        continue
+    fi
+    # Unresolved for want of GCC's library: a symbol with libc++'s types (std::__1), or one that
+    # Qt exports with GCC's ABI tag only.
+    unresolved="$(sed -n 's/.*undefined reference to [`'"'"']\(.*\)'"'"'$/\1/p' \
+        "$build_dir/$t.link.log" | LC_ALL=C sort -u)"
+    unexplained="$(echo "$unresolved" | { grep -v 'std::__1::' || true; } |
+        LC_ALL=C comm -23 - <(gcc_only "$t"))"
+    if [ -z "$unresolved" ] || [ -n "$unexplained" ]; then
+        cat "$build_dir/$t.link.log" >&2
+        echo "$t does not link with libc++, and not only for want of GCC's library" >&2
+        exit 1
+    fi
+    unlinked+=("$t")
+    echo "$unresolved" | sed "s/^/  $t: unresolved with libc++: /"
 done
-if [ "$rc" -ne 0 ]; then
-    grep -E 'undefined reference' "$build_dir/link.log" | sed 's/.*undefined reference to//' |
-        sort -u | sed 's/^/  unresolved with libc++:/'
-fi
 if [ "${#linked[@]}" -gt 0 ]; then
     echo "== the core tests that link with libc++"
     ctest --test-dir "$build_dir" --output-on-failure -R "^($(IFS='|'; echo "${linked[*]}"))\$"
 fi
-echo "libc++: core library compiled; tests linked and passed: ${linked[*]:-none};" \
-    "not linkable with this Qt: ${unlinked[*]:-none}"
+echo "libc++: core library and ${#core_tests[@]} core tests compiled; tests linked and passed:" \
+    "${linked[*]:-none}; not linkable with this Qt: ${unlinked[*]:-none}"

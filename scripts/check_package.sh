@@ -97,6 +97,10 @@ if ! kill -0 "$gui" 2>/dev/null; then
     fail "the program ended within two seconds (status $status)"
 fi
 kill "$gui"
+if ! timeout 10 tail --pid="$gui" -f /dev/null; then
+    echo "the program did not end within 10 s of being told to; killed" >&2
+    kill -KILL "$gui"
+fi
 wait "$gui" 2>/dev/null || true
 "${run[@]}" "$tmp/instrument/usr/bin/spectrophotometer-virtual-instrument" --help >/dev/null
 echo "== packages checked: $deb $instrument_deb"

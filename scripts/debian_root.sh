@@ -3,7 +3,31 @@
 # roots made with debootstrap, and commands run inside them with /proc and /dev mounted. Needs
 # root.
 
-mounted_below() { grep -q " $1[/ ]" /proc/mounts; }
+# mounted_below <folder>: true when anything is mounted on the folder or below it, as this
+# process sees the mounts (mount points in /proc/self/mountinfo escape blanks and backslashes).
+mounted_below() {
+    local dir
+    dir="$(realpath -m "$1")"
+    awk -v dir="$dir" '
+        function unescape(p) {
+            gsub(/\\040/, " ", p); gsub(/\\011/, "\t", p); gsub(/\\012/, "\n", p)
+            gsub(/\\134/, "\\", p)
+            return p
+        }
+        { p = unescape($5); if (p == dir || index(p, dir "/") == 1 || dir == "/") found = 1 }
+        END { exit !found }' /proc/self/mountinfo
+}
+
+# remove_tree <folder>: removes a root or its copy, never what is mounted in it. Refuses while
+# anything is mounted below it, and stays on the folder's file system whatever happens meanwhile.
+remove_tree() {
+    if mounted_below "$1"; then
+        echo "Something is still mounted below $1; it is not removed. Unmount it, then remove it" \
+            "with rm -rf --one-file-system" >&2
+        return 1
+    fi
+    rm -rf --one-file-system "$1"
+}
 
 # make_root <release> <folder> <mirror>: a minimal root of that Debian release (bookworm, trixie)
 # in <folder>, unless there is one. It is built under another name and renamed once debootstrap
@@ -16,11 +40,7 @@ make_root() {
         echo "The Debian mirror $mirror cannot be reached" >&2
         exit 1
     fi
-    if mounted_below "$dir.partial"; then
-        echo "Something is still mounted below $dir.partial; unmount it first" >&2
-        exit 1
-    fi
-    rm -rf "$dir.partial"
+    remove_tree "$dir.partial" || exit 1
     echo "== creating a Debian $release root in $dir"
     debootstrap --variant=minbase "$release" "$dir.partial" "$mirror"
     mv "$dir.partial" "$dir"

@@ -26,6 +26,15 @@ struct SerialReader::Control {
     bool reading = false;
     std::atomic<bool> stop{false};
 
+    // Calls `f` unless stopped, under the lock that stop() takes: once stop() has set the flag, no
+    // call is under way and none begins, even on a thread that outlives the stop bound.
+    template <class F> void hand_over(F&& f)
+    {
+        std::lock_guard lock(m);
+        if (!stop.load())
+            f();
+    }
+
     // Sleeps up to `d`; false when told to stop meanwhile.
     bool pause(std::chrono::milliseconds d)
     {
@@ -82,16 +91,16 @@ void read_loop(QSerialPort& port, const QString& name, SerialReader::Control& co
         if (present == now_present)
             return;
         present = now_present;
-        if (presence && !control.stop.load())
-            presence(present);
+        if (presence)
+            control.hand_over([&] { presence(present); });
     };
-    if (!present && presence && !control.stop.load())
-        presence(false); // started without the device: it is not there yet
+    if (!present && presence) // started without the device: it is not there yet
+        control.hand_over([&] { presence(false); });
     using Clock = LineFramer::Clock;
     LineFramer framer;
     const auto emit_line = [&](std::string_view line) {
-        if (const auto v = parse_line(line); v && !control.stop.load())
-            sink(*v);
+        if (const auto v = parse_line(line))
+            control.hand_over([&] { sink(*v); });
     };
 
     while (!control.stop.load()) {
@@ -237,9 +246,12 @@ void SerialReader::stop()
     }
     control_->cv.notify_all();
     if (!thread_->wait(QDeadlineTimer(stop_bound))) {
-        // Stuck in the operating system: leave the thread to end on its own; once stopped it
-        // calls the sink no more.
-        (void)thread_.release();
+        // Stuck in the operating system: leave the thread to end on its own. Stopped under the
+        // lock above, it calls no sink any more; its QThread goes once it has finished.
+        QThread* left = thread_.release();
+        QObject::connect(left, &QThread::finished, left, &QObject::deleteLater);
+        if (left->isFinished())
+            left->deleteLater(); // it finished before the connection; a second call is harmless
         return;
     }
     thread_.reset();

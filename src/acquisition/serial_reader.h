@@ -16,7 +16,9 @@ namespace spectro {
 
 class SerialReader {
 public:
-    // Called on the reader's thread with the value of every line that holds a number.
+    // Called on the reader's thread with the value of every line that holds a number. Both sinks
+    // run under the reader's lock, which stop() takes: they must return promptly and must not
+    // call the reader.
     using Sink = std::function<void(double)>;
     // Called on the reader's thread when the device goes (false) and when it is back (true).
     using Presence = std::function<void(bool present)>;
@@ -40,7 +42,8 @@ public:
     // Starts without an open port: the reader keeps trying to open it and then reads.
     void start_retrying();
 
-    // Stops reading and closes the port. Returns within stop_bound.
+    // Stops reading and closes the port. Returns within stop_bound (and a sink call under way);
+    // from then on no sink is called, even by a thread stuck in the operating system past it.
     void stop();
 
     const QString& port_name() const { return port_name_; }

@@ -137,7 +137,7 @@ std::unique_ptr<Plot> build_plot(QWidget* parent)
     plot->view->setMinimumSize(200, 150);
 
     Plot* raw = plot.get();
-    QObject::connect(plot->chart, &QChart::plotAreaChanged, plot->view, [raw] {
+    QObject::connect(plot->chart, &QChart::plotAreaChanged, plot->context.get(), [raw] {
         raw->fit_x_labels();
         raw->place_box();
     });

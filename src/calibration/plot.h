@@ -5,6 +5,7 @@
 #include "calibration/calibration_text.h"
 
 #include <QList>
+#include <QObject>
 #include <QPointF>
 #include <QString>
 
@@ -37,6 +38,8 @@ struct Plot {
     // The ticks in force. The series hold their points in these axes' units.
     AxisTicks x_ticks;
     AxisTicks y_ticks;
+    // The context of the chart's connections to this Plot: they end with it, not with the widgets.
+    std::unique_ptr<QObject> context = std::make_unique<QObject>();
 
     // Request state: the title only, on empty axes.
     void show_request();

@@ -82,8 +82,11 @@ void check_exact_line(const std::vector<std::int16_t>& k, const std::vector<std:
                           static_cast<long double>(n * d);
     const long double ulp = std::numeric_limits<double>::epsilon();
     check(std::abs(cal->line.m - m) <= 4 * ulp * std::abs(m), "slope off the exact one");
-    const long double size =
-        std::max({std::abs(b), std::abs(m * static_cast<long double>(offset)), 1e-300L});
+    // b = ȳ - m·x̄: within a few units in the last place of its largest term.
+    long double size = std::abs(b);
+    for (std::size_t i = 0; i < count; ++i)
+        size = std::max({size, std::abs(m * static_cast<long double>(cx[i])),
+                         std::abs(static_cast<long double>(cy[i]))});
     check(std::abs(cal->line.b - b) <= 8 * ulp * size, "intercept off the exact one");
     const long double r2 = e == 0 ? 1.0L
                                   : static_cast<long double>(num) * static_cast<long double>(num) /

@@ -6,16 +6,15 @@ include(GNUInstallDirs)
 # announces it as its desktop file name.
 set(SPECTRO_APP_ID io.github.orvandel.spectrophotometer)
 
-# Who publishes the program, and under which terms: a distributor sets these when configuring
-# (the defaults name no real home page, licence or maintainer yet).
+# Who publishes the program, and under which terms: a distributor sets these when configuring.
 set(SPECTRO_HOMEPAGE "https://github.com/orvandel/spectrophotometer"
     CACHE STRING "Project home page, named in the packages and the AppStream data")
 set(SPECTRO_PACKAGE_MAINTAINER "Orvandel <orvandel@users.noreply.github.com>"
     CACHE STRING "Maintainer of the Debian packages: name <address>")
-set(SPECTRO_PROJECT_LICENSE LicenseRef-proprietary
+set(SPECTRO_PROJECT_LICENSE GPL-3.0-or-later
     CACHE STRING "The program's licence as an SPDX expression (AppStream, Debian copyright file)")
-set(SPECTRO_LICENSE_TEXT_FILE ${CMAKE_CURRENT_SOURCE_DIR}/packaging/license-text.txt
-    CACHE FILEPATH "That licence's text for the Debian copyright file, or where the system has it")
+set(SPECTRO_LICENSE_TEXT_FILE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
+    CACHE FILEPATH "That licence's text, for the Debian copyright file")
 set(SPECTRO_APPSTREAM_SCREENSHOT_URL ""
     CACHE STRING "Address of a screenshot of the window (docs/window.png) for software centres; \
 none when empty")
@@ -204,15 +203,36 @@ taught without an instrument. It can also run the board's own firmware on an
 emulated ATmega328P (simavr).")
 
     set(SPECTRO_DEB_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
-    # DEP-5 indents the licence's text by one space and writes empty lines as " .".
-    file(STRINGS ${SPECTRO_LICENSE_TEXT_FILE} license_lines)
-    set(SPECTRO_LICENSE_TEXT "")
-    foreach(line IN LISTS license_lines)
-        if(line STREQUAL "")
-            set(line ".")
+    # A licence that Debian ships in /usr/share/common-licenses is named there, not copied
+    # (Debian's policy); any other text goes in whole. DEP-5 indents the licence's text by one
+    # space and writes empty lines as " .".
+    file(SHA256 ${SPECTRO_LICENSE_TEXT_FILE} license_sha256)
+    file(GLOB common_licenses LIST_DIRECTORIES false /usr/share/common-licenses/*)
+    set(common_license "")
+    foreach(candidate IN LISTS common_licenses)
+        if(IS_SYMLINK ${candidate}) # GPL stands for GPL-3: name the version
+            continue()
         endif()
-        string(APPEND SPECTRO_LICENSE_TEXT "\n ${line}")
+        file(SHA256 ${candidate} candidate_sha256)
+        if(candidate_sha256 STREQUAL license_sha256)
+            set(common_license ${candidate})
+            break()
+        endif()
     endforeach()
+    if(common_license)
+        string(CONCAT SPECTRO_LICENSE_TEXT
+            "\n On Debian systems, the complete text of this licence can be found in"
+            "\n \"${common_license}\".")
+    else()
+        file(STRINGS ${SPECTRO_LICENSE_TEXT_FILE} license_lines)
+        set(SPECTRO_LICENSE_TEXT "")
+        foreach(line IN LISTS license_lines)
+            if(line STREQUAL "")
+                set(line ".")
+            endif()
+            string(APPEND SPECTRO_LICENSE_TEXT "\n ${line}")
+        endforeach()
+    endif()
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${SPECTRO_LICENSE_TEXT_FILE})
 
     # Each package carries its own copyright file and changelog.

@@ -2,13 +2,14 @@
 # Installs the packages on a clean Debian system, as a user would, and takes them away again:
 #     scripts/check_install.sh <bookworm|trixie> <folder>
 # where <folder> holds the packages for this machine's architecture, as package.sh leaves them.
-# In a throwaway copy of a minimal root of that release (made once with debootstrap and kept:
-# $DEBIAN12_ROOT, default /var/tmp/spectro-debian12, and $DEBIAN13_CLEAN_ROOT, default
-# /var/tmp/spectro-debian13-clean), it checks that apt fetches every dependency of the program
-# from Debian's archive and none of the AVR emulator, that the program started by its menu
-# entry's Exec line is still running after two seconds, that the menu entry and the AppStream data
-# validate, that the virtual instrument's package brings the emulator and runs, and that
-# apt purge removes every file the packages installed. Needs root.
+# In a throwaway copy of a minimal root of that release (made once with debootstrap from the
+# Debian archive this machine's apt uses, or $DEBIAN_MIRROR, and kept: $DEBIAN12_ROOT, default
+# /var/tmp/spectro-debian12, and $DEBIAN13_CLEAN_ROOT, default /var/tmp/spectro-debian13-clean),
+# it checks that apt fetches every dependency of the program from the archive and none of the AVR
+# emulator, that the program started by its menu entry's Exec line is still running after two
+# seconds, that the menu entry and the AppStream data validate, that the virtual instrument's
+# package brings the emulator and runs, and that apt purge removes every file the packages
+# installed. Needs root.
 set -euo pipefail
 
 # The part that runs inside the copy: /debs holds the packages.
@@ -131,7 +132,7 @@ case "$release" in
         exit 2
         ;;
 esac
-make_root "$release" "$clean_root" "${DEBIAN_MIRROR:-http://deb.debian.org/debian}"
+make_root "$release" "$clean_root" "${DEBIAN_MIRROR:-}"
 if mounted_below "$clean_root"; then
     echo "Something is mounted below $clean_root; it must stay untouched" >&2
     exit 1

@@ -18,9 +18,38 @@ set(SPECTRO_LICENSE_TEXT_FILE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
 set(SPECTRO_APPSTREAM_SCREENSHOT_URL ""
     CACHE STRING "Address of a screenshot of the window (docs/window.png) for software centres; \
 none when empty")
-# The date of this version, for the AppStream release and the Debian changelog.
-set(SPECTRO_RELEASE_DATE 2026-12-16)
-set(SPECTRO_RELEASE_DATE_RFC2822 "Wed, 16 Dec 2026 12:00:00 +0000")
+# The date of this version, for the AppStream release and the Debian changelog: its heading in
+# CHANGELOG.md, "## [1.0.0] - 2026-12-16".
+string(REPLACE "." "\\." version_re ${PROJECT_VERSION})
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md release_heading
+    REGEX "^## \\[${version_re}\\] - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+if(NOT release_heading)
+    message(FATAL_ERROR "CHANGELOG.md has no heading \"## [${PROJECT_VERSION}] - YYYY-MM-DD\" "
+                        "for the version in CMakeLists.txt")
+endif()
+string(REGEX MATCH "[0-9-]+$" SPECTRO_RELEASE_DATE "${release_heading}")
+string(REGEX MATCHALL "[0-9]+" date_parts ${SPECTRO_RELEASE_DATE})
+list(GET date_parts 0 year)
+list(GET date_parts 1 month)
+list(GET date_parts 2 day_2digits)
+math(EXPR month "${month} + 0") # 08 is no octal number
+math(EXPR day "${day_2digits} + 0")
+# The weekday (Sakamoto's method), which the Debian changelog's date names.
+set(month_offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+math(EXPR month_index "${month} - 1")
+list(GET month_offsets ${month_index} month_offset)
+set(y ${year})
+if(month LESS 3)
+    math(EXPR y "${y} - 1")
+endif()
+math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${month_offset} + ${day}) % 7")
+set(weekdays Sun Mon Tue Wed Thu Fri Sat)
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(GET weekdays ${weekday} weekday_name)
+list(GET months ${month_index} month_name)
+set(SPECTRO_RELEASE_DATE_RFC2822
+    "${weekday_name}, ${day_2digits} ${month_name} ${year} 12:00:00 +0000")
 
 # Debian wants documentation compressed to the maximum and without a time stamp (gzip -9n).
 function(spectro_gzip source output)
@@ -153,7 +182,16 @@ if(LINUX)
     endif()
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-    set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+    # Debian 12 and 13 each need packages of their own (Qt's libraries differ): the revision names
+    # the release they are built on, 1+deb12 or 1+deb13, so that the packages of both can lie side
+    # by side and the newer release's is the newer package.
+    cmake_host_system_information(RESULT os_id QUERY DISTRIB_ID)
+    cmake_host_system_information(RESULT os_version QUERY DISTRIB_VERSION_ID)
+    set(deb_revision 1)
+    if(os_id STREQUAL "debian" AND os_version MATCHES "^[0-9]+$")
+        string(APPEND deb_revision "+deb${os_version}")
+    endif()
+    set(CPACK_DEBIAN_PACKAGE_RELEASE ${deb_revision})
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${SPECTRO_PACKAGE_MAINTAINER})
     set(CPACK_DEBIAN_PACKAGE_SECTION science)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

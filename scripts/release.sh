@@ -72,8 +72,11 @@ for d in dist/*.deb; do
     [ "${deb_version%-*}" = "$version" ] || fail "$d is version $deb_version, not $version-…"
     [ "$(basename "$d")" = "${name}_${deb_version}_$(dpkg-deb --field "$d" Architecture).deb" ] ||
         fail "$d is not named after its package, version and architecture"
+    # The changelog is the source package's, which both packages are built from.
+    source_package="$(dpkg-deb --field "$d" Source)"
+    source_package="${source_package%% *}"
     changelog="$(member "$d" "./usr/share/doc/$name/changelog.Debian.gz" | gzip -dc | head -n 1)"
-    [[ "$changelog" == "$name ($deb_version) "* ]] ||
+    [[ "$changelog" == "${source_package:-$name} ($deb_version) "* ]] ||
         fail "$d: its changelog begins \"$changelog\", not with $deb_version"
     if [ "$name" = spectrophotometer ]; then
         release="$(member "$d" './usr/share/metainfo/*.metainfo.xml' |

@@ -6,7 +6,8 @@
 # the program's AppStream release too.
 #     scripts/release.sh [target...]
 # A target is an architecture built on this machine with package.sh (amd64, arm64, armhf), or
-# debian13: amd64 built in the Debian 13 root (scripts/debian13.sh, as root). By default all four.
+# one built in the Debian 13 root by scripts/debian13.sh, as root: debian13 (amd64),
+# debian13-arm64, debian13-armhf. By default all six.
 # Refuses when the working tree differs from the commit, or when the version in CMakeLists.txt is
 # not the newest release in CHANGELOG.md.
 set -euo pipefail
@@ -27,7 +28,7 @@ newest="$(sed -nE 's/^## \[([0-9][^]]*)\].*/\1/p' CHANGELOG.md | head -n 1)"
     fail "the working tree differs from the commit: commit first, the packages are of the commit"
 commit="$(git rev-parse HEAD)"
 
-[ $# -gt 0 ] || set -- amd64 arm64 armhf debian13
+[ $# -gt 0 ] || set -- amd64 arm64 armhf debian13 debian13-arm64 debian13-armhf
 folders=()
 for t in "$@"; do
     echo "== the packages for $t"
@@ -35,6 +36,10 @@ for t in "$@"; do
         debian13)
             scripts/debian13.sh ./package.sh
             folders+=("$root_dir/build-debian13")
+            ;;
+        debian13-*)
+            scripts/debian13.sh ./package.sh "${t#debian13-}"
+            folders+=("$root_dir/build-${t#debian13-}-debian13")
             ;;
         *)
             ./package.sh "$t"

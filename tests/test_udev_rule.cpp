@@ -40,7 +40,8 @@ using Rule = QList<Key>;
 
 // The part of the udev rule language the rule uses. Anything else is refused, so that a rule
 // that gains a key this evaluator does not know fails the test instead of passing unread.
-std::optional<QList<Rule>> parse_rules(const QString &text, QString *error) {
+std::optional<QList<Rule>> parse_rules(const QString& text, QString* error)
+{
     // KEY{attribute} op "value", then a comma or the end (no raw string: moc misreads it).
     static const QRegularExpression key_re(
         "^\\s*([A-Z_]+)(?:\\{([^}]*)\\})?\\s*(==|!=|\\+=|:=|=)\\s*\"([^\"]*)\"\\s*(?:,|$)");
@@ -49,7 +50,7 @@ std::optional<QList<Rule>> parse_rules(const QString &text, QString *error) {
     QList<Rule> rules;
     QString joined = text;
     joined.replace(QStringLiteral("\\\n"), QString());
-    for (const QString &raw : joined.split(u'\n')) {
+    for (const QString& raw : joined.split(u'\n')) {
         QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
@@ -75,24 +76,27 @@ std::optional<QList<Rule>> parse_rules(const QString &text, QString *error) {
 }
 
 // udev's patterns: shell globs, alternatives separated by '|'.
-bool pattern_matches(const QString &pattern, const QString &value) {
+bool pattern_matches(const QString& pattern, const QString& value)
+{
     const QByteArray v = value.toUtf8();
-    for (const QString &alternative : pattern.split(u'|'))
+    for (const QString& alternative : pattern.split(u'|'))
         if (fnmatch(alternative.toUtf8().constData(), v.constData(), 0) == 0)
             return true;
     return false;
 }
 
-bool key_holds(const Key &key, const QString &value) {
+bool key_holds(const Key& key, const QString& value)
+{
     return pattern_matches(key.value, value) == (key.op == u"==");
 }
 
-bool rule_matches(const Rule &rule, const Event &event, const QHash<QString, QString> &env) {
+bool rule_matches(const Rule& rule, const Event& event, const QHash<QString, QString>& env)
+{
     QList<Key> attrs_keys;
-    for (const Key &key : rule) {
+    for (const Key& key : rule) {
         if (key.op != u"==" && key.op != u"!=")
             continue;
-        const Device &self = event.chain.front();
+        const Device& self = event.chain.front();
         bool holds = true;
         if (key.name == u"ACTION")
             holds = key_holds(key, event.action);
@@ -111,9 +115,9 @@ bool rule_matches(const Rule &rule, const Event &event, const QHash<QString, QSt
     if (attrs_keys.isEmpty())
         return true;
     // Every ATTRS key of a rule must hold on one and the same device of the chain.
-    for (const Device &device : event.chain) {
+    for (const Device& device : event.chain) {
         bool all = true;
-        for (const Key &key : attrs_keys)
+        for (const Key& key : attrs_keys)
             all = all && device.attributes.contains(key.attribute) &&
                   key_holds(key, device.attributes.value(key.attribute));
         if (all)
@@ -122,16 +126,17 @@ bool rule_matches(const Rule &rule, const Event &event, const QHash<QString, QSt
     return false;
 }
 
-std::optional<Outcome> run_rules(const QList<Rule> &rules, const Event &event, QString *error) {
+std::optional<Outcome> run_rules(const QList<Rule>& rules, const Event& event, QString* error)
+{
     Outcome out;
     if (!event.chain.front().devtype.isEmpty())
         out.env.insert(QStringLiteral("DEVTYPE"), event.chain.front().devtype);
     for (qsizetype i = 0; i < rules.size(); ++i) {
-        const Rule &rule = rules[i];
+        const Rule& rule = rules[i];
         if (rule.front().name == u"LABEL" || !rule_matches(rule, event, out.env))
             continue;
         QString go_to;
-        for (const Key &key : rule) {
+        for (const Key& key : rule) {
             if (key.name == u"ENV" && key.op != u"==" && key.op != u"!=")
                 out.env.insert(key.attribute, key.value);
             else if (key.name == u"TAG" && key.op == u"+=")
@@ -144,8 +149,8 @@ std::optional<Outcome> run_rules(const QList<Rule> &rules, const Event &event, Q
         if (go_to.isEmpty())
             continue;
         qsizetype label = i + 1;
-        while (label < rules.size() && !(rules[label].front().name == u"LABEL" &&
-                                         rules[label].front().value == go_to))
+        while (label < rules.size() &&
+               !(rules[label].front().name == u"LABEL" && rules[label].front().value == go_to))
             ++label;
         if (label == rules.size()) {
             *error = QStringLiteral("GOTO without a LABEL after it: ") + go_to;
@@ -156,14 +161,17 @@ std::optional<Outcome> run_rules(const QList<Rule> &rules, const Event &event, Q
     return out;
 }
 
-Device usb_device(const QString &vendor, const QString &product) {
-    return {QStringLiteral("usb"), QStringLiteral("usb_device"),
+Device usb_device(const QString& vendor, const QString& product)
+{
+    return {QStringLiteral("usb"),
+            QStringLiteral("usb_device"),
             {{QStringLiteral("idVendor"), vendor}, {QStringLiteral("idProduct"), product}}};
 }
 
 // A serial port as the kernel shows it: the tty, the USB interface, the USB device.
-Event tty_event(const QString &vendor, const QString &product,
-                const QString &action = QStringLiteral("add")) {
+Event tty_event(const QString& vendor, const QString& product,
+                const QString& action = QStringLiteral("add"))
+{
     return {action,
             {{QStringLiteral("tty"), QString(), {{QStringLiteral("dev"), QStringLiteral("188:0")}}},
              {QStringLiteral("usb"),
@@ -172,11 +180,13 @@ Event tty_event(const QString &vendor, const QString &product,
              usb_device(vendor, product)}};
 }
 
-Event usb_device_event(const QString &vendor, const QString &product) {
+Event usb_device_event(const QString& vendor, const QString& product)
+{
     return {QStringLiteral("add"), {usb_device(vendor, product)}};
 }
 
-Outcome outcome_of(const QList<Rule> &rules, const Event &event) {
+Outcome outcome_of(const QList<Rule>& rules, const Event& event)
+{
     QString error;
     const auto out = run_rules(rules, event, &error);
     if (!out)
@@ -194,7 +204,8 @@ class TestUdevRule : public QObject {
     QList<Rule> installed_rules;
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         const QString path = qEnvironmentVariable("SPECTRO_UDEV_RULES");
         QFile file(path);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable("cannot read the rule " + path));
@@ -205,7 +216,8 @@ private Q_SLOTS:
     }
 
     // The evaluator itself, on rules that tell its readings apart.
-    void evaluator_data() {
+    void evaluator_data()
+    {
         QTest::addColumn<QString>("rule");
         QTest::addColumn<bool>("tagged");
         QTest::newRow("ATTRS up the chain") << R"(ATTRS{idVendor}=="1a86", TAG+="x")" << true;
@@ -220,7 +232,8 @@ private Q_SLOTS:
         QTest::newRow("GOTO skips") << "GOTO=\"end\"\nTAG+=\"x\"\nLABEL=\"end\"" << false;
         QTest::newRow("ENV set before") << "ENV{A}=\"1\"\nENV{A}==\"1\", TAG+=\"x\"" << true;
     }
-    void evaluator() {
+    void evaluator()
+    {
         QFETCH(QString, rule);
         QFETCH(bool, tagged);
         QString error;
@@ -231,35 +244,52 @@ private Q_SLOTS:
         QCOMPARE(out.tags.contains(QStringLiteral("x")), tagged);
     }
 
-    void evaluator_refuses_what_it_cannot_read() {
+    void evaluator_refuses_what_it_cannot_read()
+    {
         QString error;
         QVERIFY(!parse_rules(R"(KERNEL=="ttyUSB*", TAG+="uaccess")", &error));
         QVERIFY(!parse_rules(R"(ATTRS{idVendor}=="1a86" TAG+="uaccess")", &error));
         QVERIFY(parse_rules(R"(ATTRS{idVendor}=="1a86", TAG+="uaccess")", &error));
     }
 
-    void devices_data() {
+    void devices_data()
+    {
         QTest::addColumn<QString>("vendor");
         QTest::addColumn<QString>("product");
         QTest::addColumn<bool>("covered");
         // The instrument's boards.
-        QTest::newRow("Arduino Uno") << "2341" << "0043" << true;
-        QTest::newRow("Arduino Leonardo") << "2341" << "8036" << true;
-        QTest::newRow("Arduino.org Uno") << "2a03" << "0043" << true;
-        QTest::newRow("CH340") << "1a86" << "7523" << true;
-        QTest::newRow("CH9102") << "1a86" << "55d4" << true;
-        QTest::newRow("FT232R") << "0403" << "6001" << true;
-        QTest::newRow("CP2102") << "10c4" << "ea60" << true;
+        QTest::newRow("Arduino Uno") << "2341"
+                                     << "0043" << true;
+        QTest::newRow("Arduino Leonardo") << "2341"
+                                          << "8036" << true;
+        QTest::newRow("Arduino.org Uno") << "2a03"
+                                         << "0043" << true;
+        QTest::newRow("CH340") << "1a86"
+                               << "7523" << true;
+        QTest::newRow("CH9102") << "1a86"
+                                << "55d4" << true;
+        QTest::newRow("FT232R") << "0403"
+                                << "6001" << true;
+        QTest::newRow("CP2102") << "10c4"
+                                << "ea60" << true;
         // The same chip vendors' other products, and other vendors.
-        QTest::newRow("CH341 other mode") << "1a86" << "7522" << false;
-        QTest::newRow("CH343") << "1a86" << "55d3" << false;
-        QTest::newRow("FT230X") << "0403" << "6015" << false;
-        QTest::newRow("FT2232") << "0403" << "6010" << false;
-        QTest::newRow("CP2105") << "10c4" << "ea70" << false;
-        QTest::newRow("Prolific PL2303") << "067b" << "2303" << false;
-        QTest::newRow("product id of a board, other vendor") << "0483" << "7523" << false;
+        QTest::newRow("CH341 other mode") << "1a86"
+                                          << "7522" << false;
+        QTest::newRow("CH343") << "1a86"
+                               << "55d3" << false;
+        QTest::newRow("FT230X") << "0403"
+                                << "6015" << false;
+        QTest::newRow("FT2232") << "0403"
+                                << "6010" << false;
+        QTest::newRow("CP2105") << "10c4"
+                                << "ea70" << false;
+        QTest::newRow("Prolific PL2303") << "067b"
+                                         << "2303" << false;
+        QTest::newRow("product id of a board, other vendor") << "0483"
+                                                             << "7523" << false;
     }
-    void devices() {
+    void devices()
+    {
         QFETCH(QString, vendor);
         QFETCH(QString, product);
         QFETCH(bool, covered);
@@ -281,10 +311,11 @@ private Q_SLOTS:
         QCOMPARE(device.tags, QStringList{});
     }
 
-    void removal_changes_nothing() {
-        const Outcome out = outcome_of(
-            installed_rules,
-            tty_event(QStringLiteral("2341"), QStringLiteral("0043"), QStringLiteral("remove")));
+    void removal_changes_nothing()
+    {
+        const Outcome out =
+            outcome_of(installed_rules, tty_event(QStringLiteral("2341"), QStringLiteral("0043"),
+                                                  QStringLiteral("remove")));
         QCOMPARE(out.env, (QHash<QString, QString>{}));
         QCOMPARE(out.tags, QStringList{});
     }

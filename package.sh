@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Release build and makes the Debian packages for this machine's architecture or for
 # another one:
-#     ./package.sh          build/spectrophotometer_1.0.0-1_amd64.deb (on an amd64 machine)
-#     ./package.sh arm64    build-arm64/spectrophotometer_1.0.0-1_arm64.deb (64-bit Raspberry Pi)
-#     ./package.sh armhf    build-armhf/spectrophotometer_1.0.0-1_armhf.deb (32-bit Raspberry Pi)
-# and next to each, spectrophotometer-virtual-instrument_<version>_<arch>.deb.
+#     ./package.sh          build/spectrophotometer_1.0.0-1+deb12_amd64.deb (on an amd64 machine)
+#     ./package.sh arm64    build-arm64/spectrophotometer_1.0.0-1+deb12_arm64.deb (64-bit Pi)
+#     ./package.sh armhf    build-armhf/spectrophotometer_1.0.0-1+deb12_armhf.deb (32-bit Pi)
+# and next to each, spectrophotometer-virtual-instrument_<version>_<arch>.deb. The revision
+# (+deb12) names the Debian release built on.
 # Install with: sudo apt install ./build/<file>.deb
 set -euo pipefail
 EXTRA_PACKAGES=(dpkg-dev file) # dpkg-shlibdeps computes the dependencies; CPack needs file

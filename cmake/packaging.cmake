@@ -6,22 +6,50 @@ include(GNUInstallDirs)
 # announces it as its desktop file name.
 set(SPECTRO_APP_ID io.github.orvandel.spectrophotometer)
 
-# Who publishes the program, and under which terms: a distributor sets these when configuring
-# (the defaults name no real home page, licence or maintainer yet).
+# Who publishes the program, and under which terms: a distributor sets these when configuring.
 set(SPECTRO_HOMEPAGE "https://github.com/orvandel/spectrophotometer"
     CACHE STRING "Project home page, named in the packages and the AppStream data")
 set(SPECTRO_PACKAGE_MAINTAINER "Orvandel <orvandel@users.noreply.github.com>"
     CACHE STRING "Maintainer of the Debian packages: name <address>")
-set(SPECTRO_PROJECT_LICENSE LicenseRef-proprietary
+set(SPECTRO_PROJECT_LICENSE GPL-3.0-or-later
     CACHE STRING "The program's licence as an SPDX expression (AppStream, Debian copyright file)")
-set(SPECTRO_LICENSE_TEXT_FILE ${CMAKE_CURRENT_SOURCE_DIR}/packaging/license-text.txt
-    CACHE FILEPATH "That licence's text for the Debian copyright file, or where the system has it")
+set(SPECTRO_LICENSE_TEXT_FILE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
+    CACHE FILEPATH "That licence's text, for the Debian copyright file")
 set(SPECTRO_APPSTREAM_SCREENSHOT_URL ""
     CACHE STRING "Address of a screenshot of the window (docs/window.png) for software centres; \
 none when empty")
-# The date of this version, for the AppStream release and the Debian changelog.
-set(SPECTRO_RELEASE_DATE 2026-12-16)
-set(SPECTRO_RELEASE_DATE_RFC2822 "Wed, 16 Dec 2026 12:00:00 +0000")
+# The date of this version, for the AppStream release and the Debian changelog: its heading in
+# CHANGELOG.md, "## [1.0.0] - 2026-12-16".
+string(REPLACE "." "\\." version_re ${PROJECT_VERSION})
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md release_heading
+    REGEX "^## \\[${version_re}\\] - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+if(NOT release_heading)
+    message(FATAL_ERROR "CHANGELOG.md has no heading \"## [${PROJECT_VERSION}] - YYYY-MM-DD\" "
+                        "for the version in CMakeLists.txt")
+endif()
+string(REGEX MATCH "[0-9-]+$" SPECTRO_RELEASE_DATE "${release_heading}")
+string(REGEX MATCHALL "[0-9]+" date_parts ${SPECTRO_RELEASE_DATE})
+list(GET date_parts 0 year)
+list(GET date_parts 1 month)
+list(GET date_parts 2 day_2digits)
+math(EXPR month "${month} + 0") # 08 is no octal number
+math(EXPR day "${day_2digits} + 0")
+# The weekday (Sakamoto's method), which the Debian changelog's date names.
+set(month_offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+math(EXPR month_index "${month} - 1")
+list(GET month_offsets ${month_index} month_offset)
+set(y ${year})
+if(month LESS 3)
+    math(EXPR y "${y} - 1")
+endif()
+math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${month_offset} + ${day}) % 7")
+set(weekdays Sun Mon Tue Wed Thu Fri Sat)
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(GET weekdays ${weekday} weekday_name)
+list(GET months ${month_index} month_name)
+set(SPECTRO_RELEASE_DATE_RFC2822
+    "${weekday_name}, ${day_2digits} ${month_name} ${year} 12:00:00 +0000")
 
 # Debian wants documentation compressed to the maximum and without a time stamp (gzip -9n).
 function(spectro_gzip source output)
@@ -154,7 +182,16 @@ if(LINUX)
     endif()
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-    set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+    # Debian 12 and 13 each need packages of their own (Qt's libraries differ): the revision names
+    # the release they are built on, 1+deb12 or 1+deb13, so that the packages of both can lie side
+    # by side and the newer release's is the newer package.
+    cmake_host_system_information(RESULT os_id QUERY DISTRIB_ID)
+    cmake_host_system_information(RESULT os_version QUERY DISTRIB_VERSION_ID)
+    set(deb_revision 1)
+    if(os_id STREQUAL "debian" AND os_version MATCHES "^[0-9]+$")
+        string(APPEND deb_revision "+deb${os_version}")
+    endif()
+    set(CPACK_DEBIAN_PACKAGE_RELEASE ${deb_revision})
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${SPECTRO_PACKAGE_MAINTAINER})
     set(CPACK_DEBIAN_PACKAGE_SECTION science)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -204,15 +241,36 @@ taught without an instrument. It can also run the board's own firmware on an
 emulated ATmega328P (simavr).")
 
     set(SPECTRO_DEB_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
-    # DEP-5 indents the licence's text by one space and writes empty lines as " .".
-    file(STRINGS ${SPECTRO_LICENSE_TEXT_FILE} license_lines)
-    set(SPECTRO_LICENSE_TEXT "")
-    foreach(line IN LISTS license_lines)
-        if(line STREQUAL "")
-            set(line ".")
+    # A licence that Debian ships in /usr/share/common-licenses is named there, not copied
+    # (Debian's policy); any other text goes in whole. DEP-5 indents the licence's text by one
+    # space and writes empty lines as " .".
+    file(SHA256 ${SPECTRO_LICENSE_TEXT_FILE} license_sha256)
+    file(GLOB common_licenses LIST_DIRECTORIES false /usr/share/common-licenses/*)
+    set(common_license "")
+    foreach(candidate IN LISTS common_licenses)
+        if(IS_SYMLINK ${candidate}) # GPL stands for GPL-3: name the version
+            continue()
         endif()
-        string(APPEND SPECTRO_LICENSE_TEXT "\n ${line}")
+        file(SHA256 ${candidate} candidate_sha256)
+        if(candidate_sha256 STREQUAL license_sha256)
+            set(common_license ${candidate})
+            break()
+        endif()
     endforeach()
+    if(common_license)
+        string(CONCAT SPECTRO_LICENSE_TEXT
+            "\n On Debian systems, the complete text of this licence can be found in"
+            "\n \"${common_license}\".")
+    else()
+        file(STRINGS ${SPECTRO_LICENSE_TEXT_FILE} license_lines)
+        set(SPECTRO_LICENSE_TEXT "")
+        foreach(line IN LISTS license_lines)
+            if(line STREQUAL "")
+                set(line ".")
+            endif()
+            string(APPEND SPECTRO_LICENSE_TEXT "\n ${line}")
+        endforeach()
+    endif()
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${SPECTRO_LICENSE_TEXT_FILE})
 
     # Each package carries its own copyright file and changelog.

@@ -1,24 +1,30 @@
 #!/usr/bin/env bash
 # Installs the packages on a clean Debian system, as a user would, and takes them away again:
-#     scripts/check_install.sh <bookworm|trixie> <folder>
-# where <folder> holds the packages for this machine's architecture, as package.sh leaves them.
-# In a throwaway copy of a minimal root of that release (made once with debootstrap and kept:
-# $DEBIAN12_ROOT, default /var/tmp/spectro-debian12, and $DEBIAN13_CLEAN_ROOT, default
-# /var/tmp/spectro-debian13-clean), it checks that apt fetches every dependency of the program
-# from Debian's archive and none of the AVR emulator, that the program started by its menu
-# entry's Exec line is still running after two seconds, that the menu entry and the AppStream data
-# validate, that the virtual instrument's package brings the emulator and runs, and that
-# apt purge removes every file the packages installed. Needs root.
+#     scripts/check_install.sh <bookworm|trixie> <folder> [arm64|armhf]
+# where <folder> holds the packages for this machine's architecture, or the one named, as
+# package.sh leaves them. Another architecture is added to the root's dpkg (multiarch), and its
+# programs run under qemu's user-mode emulation.
+# In a throwaway copy of a minimal root of that release (made once with debootstrap from the
+# Debian archive this machine's apt uses, or $DEBIAN_MIRROR, and kept: $DEBIAN12_ROOT, default
+# /var/tmp/spectro-debian12, and $DEBIAN13_CLEAN_ROOT, default /var/tmp/spectro-debian13-clean),
+# it checks that apt fetches every dependency of the program from the archive and none of the AVR
+# emulator, that the program started by its menu entry's Exec line is still running after two
+# seconds, that the menu entry and the AppStream data validate, that the virtual instrument's
+# package brings the emulator and runs, and that apt purge removes every file the packages
+# installed. Needs root.
 set -euo pipefail
 
 # The part that runs inside the copy: /debs holds the packages.
 inside() {
-    local deb="$1" instrument_deb="$2" d p
+    local deb="$1" instrument_deb="$2" arch="$3" d p
     fail() {
         echo "check_install: $*" >&2
         exit 1
     }
-    installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+    # The packages of the architecture checked, which may be another than the root's own.
+    installed() {
+        dpkg-query -W -f='${Status}' "$1:$arch" 2>/dev/null | grep -q "install ok installed"
+    }
     export DEBIAN_FRONTEND=noninteractive
 
     # Whatever the packages bring that the system does not have yet must go again with them.
@@ -28,25 +34,40 @@ inside() {
         [ -z "$p" ] || [ -e "$p" ] || [ -L "$p" ] || echo "$p"
     done | sort -u >/var/tmp/new-paths
 
+    source "$(dirname "$0")/target.sh"
+    target_tools "$arch"
+    local run="" # the emulator, for another architecture
+    if [ -n "$qemu" ]; then
+        dpkg --add-architecture "$arch"
+        apt-get update -qq
+        apt-get install -y -q --no-install-recommends qemu-user >/dev/null
+        run="$qemu -L /"
+    fi
     apt-get update -qq
     local before
-    before="$(dpkg-query -W -f='${Package}\n' | sort)"
+    before="$(dpkg-query -W -f='${Package}:${Architecture}\n' | sort)"
     echo "== apt install $deb"
     apt-get install -y -q "$deb"
     installed spectrophotometer || fail "the program's package is not installed"
     local pulled
-    pulled="$(comm -13 <(echo "$before") <(dpkg-query -W -f='${Package}\n' | sort) |
-        grep -vx spectrophotometer || true)"
+    pulled="$(comm -13 <(echo "$before") <(dpkg-query -W -f='${Package}:${Architecture}\n' | sort) |
+        grep -vx "spectrophotometer:$arch" || true)"
     echo "== apt fetched $(echo "$pulled" | wc -l) packages from the archive with it"
     ! installed libsimavr2 || fail "installing the program pulled in simavr"
 
     echo "== the program starts from its menu entry"
     local desktop exec_line
-    desktop="$(dpkg -L spectrophotometer | grep '^/usr/share/applications/.*\.desktop$')"
+    desktop="$(dpkg -L "spectrophotometer:$arch" | grep '^/usr/share/applications/.*\.desktop$')"
     exec_line="$(sed -n 's/^Exec=//p' "$desktop")"
     # Field codes (%f, %U, ...) stand for files to open; the menu passes none.
     exec_line="$(echo "$exec_line" | sed -E 's/ +%[fFuUdDnNickvm]//g')"
     echo "Exec=$exec_line"
+    if [ -n "$run" ]; then
+        # The emulator opens the program by its path: look it up as the shell would.
+        set -- $exec_line
+        exec_line="$run $(command -v "$1") ${*:2}"
+        echo "under $qemu: $exec_line"
+    fi
     # As a user at the desktop would, from the home folder.
     id lab >/dev/null 2>&1 || useradd --create-home lab
     local runtime
@@ -78,10 +99,10 @@ inside() {
     apt-get install -y -q "$instrument_deb"
     installed spectrophotometer-virtual-instrument || fail "the virtual instrument is not installed"
     installed libsimavr2 || fail "the virtual instrument came without simavr"
-    spectrophotometer-virtual-instrument --help >/dev/null
+    $run "$(command -v spectrophotometer-virtual-instrument)" --help >/dev/null
 
     echo "== apt purge"
-    apt-get purge -y -q spectrophotometer spectrophotometer-virtual-instrument
+    apt-get purge -y -q "spectrophotometer:$arch" "spectrophotometer-virtual-instrument:$arch"
     ! installed spectrophotometer && ! installed spectrophotometer-virtual-instrument ||
         fail "apt purge left a package installed"
     # A folder may stay when what others installed later is in it (the validators' caches).
@@ -103,8 +124,8 @@ if [ "${1:-}" = "--inside" ]; then
     exit
 fi
 
-if [ $# -ne 2 ]; then
-    echo "usage: $0 <bookworm|trixie> <folder with the packages>" >&2
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+    echo "usage: $0 <bookworm|trixie> <folder with the packages> [arm64|armhf]" >&2
     exit 2
 fi
 if [ "$(id -u)" -ne 0 ]; then
@@ -116,7 +137,7 @@ source "$root_dir/scripts/packages.sh"
 source "$root_dir/scripts/debian_root.sh"
 
 release="$1"
-arch="$(dpkg --print-architecture)"
+arch="${3:-$(dpkg --print-architecture)}"
 one_package() { # one_package <name>: that package's file in the folder
     local debs=("$2/$1_"*"_$arch.deb")
     if [ "${#debs[@]}" -ne 1 ] || [ ! -f "${debs[0]}" ]; then
@@ -135,7 +156,7 @@ case "$release" in
         exit 2
         ;;
 esac
-make_root "$release" "$clean_root" "${DEBIAN_MIRROR:-http://deb.debian.org/debian}"
+make_root "$release" "$clean_root" "${DEBIAN_MIRROR:-}"
 if mounted_below "$clean_root"; then
     echo "Something is mounted below $clean_root; it must stay untouched" >&2
     exit 1
@@ -152,5 +173,5 @@ cp "$deb" "$instrument_deb" "$work/root/debs/"
 open_root "$work/root"
 mount_in_root "$work/root" /spectro --bind "$root_dir"
 in_root "$work/root" /spectro/scripts/check_install.sh --inside \
-    "/debs/$(basename "$deb")" "/debs/$(basename "$instrument_deb")"
+    "/debs/$(basename "$deb")" "/debs/$(basename "$instrument_deb")" "$arch"
 echo "== installed and purged on $release: $(basename "$deb") $(basename "$instrument_deb")"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the program and runs every test (./test.sh) inside a Debian 13 (trixie, Qt 6.8) root made
-# with debootstrap. Needs root. The root is kept in $DEBIAN13_ROOT (default
-# /var/tmp/spectro-debian13) and reused by later runs; the build goes to build-debian13/.
+# with debootstrap from the Debian archive this machine's apt uses ($DEBIAN13_MIRROR or
+# $DEBIAN_MIRROR to take another). Needs root. The root is kept in $DEBIAN13_ROOT (default
+# /var/tmp/spectro-debian13) and reused by later runs; the build goes to build-debian13/, and a
+# cross build's to build-<arch>-debian13/ (scripts/debian13.sh scripts/cross.sh arm64).
 # With arguments, runs them in the source tree inside the root instead of ./test.sh.
 set -euo pipefail
 
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 target="${DEBIAN13_ROOT:-/var/tmp/spectro-debian13}"
-mirror="${DEBIAN13_MIRROR:-http://deb.debian.org/debian}"
+mirror="${DEBIAN13_MIRROR:-${DEBIAN_MIRROR:-}}"
 inside=/spectro # where the source tree appears inside the root
 
 source "$root_dir/scripts/packages.sh"
@@ -24,5 +26,5 @@ mount_in_root "$target" "$inside" --bind "$root_dir"
 
 [ $# -gt 0 ] || set -- ./test.sh
 echo "== on Debian 13: $*"
-in_root "$target" BUILD_DIR="$inside/build-debian13" QT_QPA_PLATFORM=offscreen \
+in_root "$target" BUILD_SUFFIX=-debian13 QT_QPA_PLATFORM=offscreen \
     bash -c 'cd "$0" && exec "$@"' "$inside" "$@"

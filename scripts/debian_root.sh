@@ -29,15 +29,80 @@ remove_tree() {
     rm -rf --one-file-system "$1"
 }
 
-# make_root <release> <folder> <mirror>: a minimal root of that Debian release (bookworm, trixie)
-# in <folder>, unless there is one. It is built under another name and renamed once debootstrap
-# has finished, so a root that exists is complete.
+# debian_archive [apt folder] [codename]: the address of the archive this machine's apt installs
+# its release from (apt folder /etc/apt, codename this system's). It reads the sources as apt
+# does, sources.list first, then sources.list.d/ by name, one-line "deb" entries (.list) and
+# deb822 stanzas (.sources, "Enabled: no" skipped), and takes the first source of binary
+# packages with the component main whose suite is the codename itself, not its -updates or
+# -security; failing that, one whose suite is an alias (stable, testing, unstable, sid).
+debian_archive() {
+    local etc="${1:-/etc/apt}" codename="${2:-}" files=() f
+    if [ -z "$codename" ] && [ -r /etc/os-release ]; then
+        codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
+    fi
+    [ ! -f "$etc/sources.list" ] || files+=("$etc/sources.list")
+    for f in "$etc"/sources.list.d/*; do
+        case "$f" in *.list | *.sources) [ ! -f "$f" ] || files+=("$f") ;; esac
+    done
+    [ "${#files[@]}" -gt 0 ] && awk -v codename="$codename" '
+        # rank 1: the codename itself; rank 2: an alias; 0: neither.
+        function rank(suite) {
+            if (codename != "" && suite == codename) return 1
+            if (suite ~ /^(stable|testing|unstable|sid)$/) return 2
+            return 0
+        }
+        function consider(uri, suite, has_main) {
+            if (!has_main || uri == "") return
+            r = rank(suite)
+            if (r != 0 && (best == 0 || r < best)) { best = r; found = uri }
+        }
+        # A deb822 stanza ends: weigh each of its suites with its first address.
+        function stanza_end(   n, i, s, t, main) {
+            if (tolower(field["enabled"]) != "no" && (" " field["types"] " ") ~ / deb /) {
+                split(field["uris"], u, " ")
+                main = (" " field["components"] " ") ~ / main /
+                n = split(field["suites"], s, " ")
+                for (i = 1; i <= n; i++) consider(u[1], s[i], main)
+            }
+            delete field
+            last = ""
+        }
+        FNR == 1 { if (sources) stanza_end(); sources = FILENAME ~ /\.sources$/ }
+        /^[ \t]*#/ { next }
+        { sub(/#.*/, "") }
+        sources && /^[ \t]*$/ { stanza_end(); next }
+        sources && /^[ \t]/ { if (last != "") field[last] = field[last] " " $0; next }
+        sources {
+            last = tolower($0); sub(/:.*/, "", last)
+            value = $0; sub(/^[^:]*:[ \t]*/, "", value); sub(/[ \t]+$/, "", value)
+            field[last] = value
+            next
+        }
+        $1 == "deb" {
+            i = 2
+            if ($i ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; i++ }
+            main = 0
+            for (j = i + 2; j <= NF; j++) if ($j == "main") main = 1
+            consider($i, $(i + 1), main)
+        }
+        END { if (sources) stanza_end(); if (best) print found; else exit 1 }
+    ' "${files[@]}"
+}
+
+# make_root <release> <folder> [archive]: a minimal root of that Debian release (bookworm,
+# trixie) in <folder>, unless there is one, from the archive given or else the one this machine's
+# apt uses. It is built under another name and renamed once debootstrap has finished, so a root
+# that exists is complete.
 make_root() {
-    local release="$1" dir="$2" mirror="$3"
+    local release="$1" dir="$2" mirror="${3:-}"
     [ ! -d "$dir" ] || return 0
     need_packages debootstrap wget
+    if [ -z "$mirror" ] && ! mirror="$(debian_archive)"; then
+        echo "No Debian archive found in this machine's apt sources: set DEBIAN_MIRROR" >&2
+        exit 1
+    fi
     if ! wget -q -O /dev/null "$mirror/dists/$release/Release"; then
-        echo "The Debian mirror $mirror cannot be reached" >&2
+        echo "The Debian archive $mirror holds no $release (set DEBIAN_MIRROR to one that does)" >&2
         exit 1
     fi
     remove_tree "$dir.partial" || exit 1

@@ -4,7 +4,8 @@
 set -euo pipefail
 
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build_dir="${BUILD_DIR:-$root_dir/build}"
+# BUILD_SUFFIX tells the builds of another system apart (scripts/debian13.sh: build-debian13/).
+build_dir="${BUILD_DIR:-$root_dir/build${BUILD_SUFFIX:-}}"
 
 source "$root_dir/scripts/packages.sh"
 

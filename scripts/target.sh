@@ -2,7 +2,8 @@
 # Sourced by package.sh and scripts/cross.sh after scripts/setup.sh. select_target <arch> picks the
 # Debian architecture to build for (empty: this machine's). For another one it installs the cross
 # compiler, the target's libraries from Debian's multiarch packages and qemu's user-mode emulator,
-# moves the build to build-<arch>/ (unless BUILD_DIR is set) and puts the toolchain file into
+# moves the build to build-<arch>/ (unless BUILD_DIR is set; $BUILD_SUFFIX follows the
+# architecture) and puts the toolchain file into
 # target_args, for configure_and_build.
 
 # The target's side of setup.sh's packages: what the program, the tests and the virtual
@@ -11,14 +12,14 @@ target_packages=(qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-serialport-de
     libboost-math-dev libsimavr-dev libelf-dev pkgconf)
 
 # The build folder for an architecture: $BUILD_DIR when set, else build/ for this machine's own
-# and build-<arch>/ for another.
+# and build-<arch>/ for another, each followed by $BUILD_SUFFIX (build-arm64-debian13/).
 target_build_dir() {
     if [ -n "${BUILD_DIR:-}" ]; then
         echo "$BUILD_DIR"
     elif [ "$1" = "$(dpkg --print-architecture)" ]; then
-        echo "$root_dir/build"
+        echo "$root_dir/build${BUILD_SUFFIX:-}"
     else
-        echo "$root_dir/build-$1"
+        echo "$root_dir/build-$1${BUILD_SUFFIX:-}"
     fi
 }
 

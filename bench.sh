@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the project and runs every benchmark; they print figures and never fail on a time.
 #   ./bench.sh            offscreen (no display needed)
 #   ./bench.sh --xvfb     also start-up and latency in a real X11 window under Xvfb, the latency

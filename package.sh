@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Release build and makes the Debian packages for this machine's architecture or for
 # another one:
 #     ./package.sh          build/spectrophotometer_1.0.0-1+deb12_amd64.deb (on an amd64 machine)

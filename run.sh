@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the program and starts it, together with a virtual instrument on a pseudo-terminal.
 # ./run.sh --no-instrument starts the program alone (for a real instrument).
 set -euo pipefail

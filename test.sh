@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything and runs every test.
 set -euo pipefail
 # The accessibility check needs Xvfb, an AT-SPI client, key presses and a D-Bus session of its own.

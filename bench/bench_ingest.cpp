@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ingest: a pseudo-terminal floods numeric lines into the real reader and the real window
 // (offscreen). Prints the lines per second end to end, whether every line was stored and
 // refreshed, the longest time the GUI thread was kept from its timers, and resident memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Latency: lines at the 9600-baud link's own pace (about 120 per second); the time from a line
 // written to the pseudo-terminal until the voltage readout has painted its value.
 #include "app/app.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plot refresh: Add Standard with 3, 10, 100 and 1,000 standards already recorded, its redraw
 // alone, and the redraw followed by painting the plot; then Add Standard when the new standard
 // makes the concentration range a million times wider (a unit slip).

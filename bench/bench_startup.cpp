@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: from process start to the first painted main window, and resident memory then.
 // The parent starts a fresh process per run (the program's own start-up sequence, as in main)
 // and takes its clock just before exec.

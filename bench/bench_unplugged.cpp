@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A vanished device: the processor time the program spends while the reader keeps trying to
 // reopen a port that is gone (the window idle, offscreen).
 #include "app/app.h"

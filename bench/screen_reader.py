@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Stands in for a screen reader while a benchmark runs: turns the desktop's accessibility on and
 listens to every text, name and description change, as Orca does, until it is terminated; then
 prints how many events it received. Run it inside the benchmark's D-Bus session."""

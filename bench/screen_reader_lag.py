@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """How far a screen reader falls behind the window while readings stream in. A listener stands in
 for Orca: for every change of text it asks the changed object for its name, one round trip to the
 program each. The program is connected to the virtual instrument sending RATE lines a second;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the cross toolchain files: the target's compiler, libraries and Qt come from Debian's
 # multiarch packages (g++-<triplet>, qt6-base-dev:<arch>, ...), installed next to the host's, so
 # the sysroot is the host's own /. scripts/cross.sh installs them.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installation as a desktop program (cmake --install) and the Debian package made from it (cpack).
 # Included at the end of the top-level CMakeLists.txt, once every target exists.
 include(GNUInstallDirs)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # 32-bit ARM with hardware floating point (armhf: Raspberry Pi 2 and later with a 32-bit
 # system), from Debian's multiarch packages:
 # cmake -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armhf.cmake (see scripts/cross.sh).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes two doubles from the input's bit patterns as a data range and checks the plot's axis for
 // it: a finite range of positive width holding both ends, 2 to 12 evenly spaced ticks inside it,
 // and one label a tick that differs from its neighbours. Each label is checked against a second

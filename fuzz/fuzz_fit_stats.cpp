@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes standards and a reading from the input's bit patterns and checks the fit's statistics and
 // the unknown's interval: for any finite values, results that are finite or absent, never NaN;
 // the same bits in any order of the standards; x0 exactly as Measure Unknown computes it; an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to LineFramer in arbitrary chunks, all at one time point so that no line
 // times out, then lets the pending line's time run out. The lines must be the same as with the
 // bytes fed in one piece and as with a plain reference framer.

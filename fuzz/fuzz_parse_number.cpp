@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks parse_number, parse_line, strip_space and is_valid_utf8 against a second reading of the
 // number syntax, built differently from number_syntax.cpp: a UTF-8 decoder that works on code
 // points, a regular expression for what is a number, and the C library's strtod in the C locale

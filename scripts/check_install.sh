@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the packages on a clean Debian system, as a user would, and takes them away again:
 #     scripts/check_install.sh <bookworm|trixie> <folder> [arm64|armhf]
 # where <folder> holds the packages for this machine's architecture, or the one named, as

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the core library with clang++ and LLVM's libc++, the standard library of macOS and of
 # LLVM toolchains, which lacks parts of GCC's (std::from_chars for double, for one). Then links
 # and runs the core tests with it where the installed Qt allows: Debian's Qt is built against

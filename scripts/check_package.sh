@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian packages for an architecture (this machine's by default, or arm64, armhf) and
 # checks them as a user's machine would see them: the menu entry and the AppStream data validate,
 # lintian finds no error, the dependencies resolve for that architecture, the program does not

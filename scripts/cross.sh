@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the program and the tests for a Raspberry Pi's architecture, arm64 or armhf, with
 # Debian's multiarch packages, and runs the tests under qemu's user-mode emulation:
 #     scripts/cross.sh arm64 [more cmake options]

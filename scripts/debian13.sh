@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the program and runs every test (./test.sh) inside a Debian 13 (trixie, Qt 6.8) root made
 # with debootstrap from the Debian archive this machine's apt uses ($DEBIAN13_MIRROR or
 # $DEBIAN_MIRROR to take another). Needs root. The root is kept in $DEBIAN13_ROOT (default

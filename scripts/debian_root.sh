@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by scripts/debian13.sh and scripts/check_install.sh (after scripts/packages.sh): Debian
 # roots made with debootstrap, and commands run inside them with /proc and /dev mounted. Needs
 # root.

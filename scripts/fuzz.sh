@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs each for a bounded time on a copy
 # of its corpus from fuzz/corpus/ (the copy grows, the committed corpus does not).
 #   scripts/fuzz.sh [seconds per target]       default 60, or FUZZ_SECONDS

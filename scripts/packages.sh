@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the other scripts: installs Debian/Ubuntu packages that are missing, as root or
 # through sudo.
 

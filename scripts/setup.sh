@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by run.sh, test.sh and bench.sh: installs what is missing (Debian/Ubuntu packages,
 # through sudo when not root), then configures and builds the Release build in build/.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by package.sh and scripts/cross.sh after scripts/setup.sh. select_target <arch> picks the
 # Debian architecture to build for (empty: this machine's). For another one it installs the cross
 # compiler, the target's libraries from Debian's multiarch packages and qemu's user-mode emulator,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Answers the program's modal message boxes the way an operator would, and remembers them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A device on the far end of a real pseudo-terminal: the test writes what the board would send.
 #pragma once
 

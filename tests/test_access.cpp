@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window for an operator who uses a screen reader or no mouse: names, roles and texts as
 // assistive tools read them, the changes they are told of, the keys, and the focus shown.
 #include "app_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's firmware on an emulated Uno, its serial port a real pseudo-terminal: first what the
 // board sends on its own, then the program connected to it doing an operator's whole measurement.
 #include "firmware_emulator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/number_text.h"
 #include "calibration/calibration.h"
 #include "calibration/calibration_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window with a large system font on a high-density screen (this test runs with
 // QT_SCALE_FACTOR=2): every control is whole and visible at the start-up size, and none is cut.
 #include "app_fixture.h"

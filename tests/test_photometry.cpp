@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "acquisition/ingest.h"
 #include "photometry/blank.h"
 #include "photometry/photometry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port selector: text used exactly as typed, entries that can be picked, and the system's
 // serial ports after the twenty COM names.
 #include "app_fixture.h"

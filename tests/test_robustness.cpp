@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a faulty cable or device may send, against the real reader and window.
 #include "app_fixture.h"
 #include "message_catcher.h"

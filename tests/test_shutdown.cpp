@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closing the window while its reader or its plot is still busy: nothing calls into what is gone.
 // Its faults are uses of freed memory; the builds under AddressSanitizer and ThreadSanitizer see
 // them.

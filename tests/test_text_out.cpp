@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts of any length keep the window's size; results leave through the clipboard.
 #include "app_fixture.h"
 #include "message_catcher.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Processor time of this process and of its threads by name, for the tests and benchmarks that
 // check what an idle or retrying reader costs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Built only under ThreadSanitizer: a deliberate race in code of ours that runs on the reader
 // thread, to show that the suppressions for Qt's internals do not hide races of our own.
 #include "acquisition/serial_reader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the window icon: a cuvette of coloured sample in a beam of light. Run once; the PNG is
 // kept in assets/.
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Makes the icon theme's sizes from the 256-pixel window icon, for installation:
 // icon-sizes <source.png> <output folder> <icon name> writes
 // <output folder>/hicolor/<n>x<n>/apps/<icon name>.png for each size the menus ask for.

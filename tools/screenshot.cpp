@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the main window to a PNG for the documentation: a blank, three standards and an
 // unknown, entered through the same commands the buttons run.
 #include "app/app.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for the instrument: opens a pseudo-terminal and sends voltage readings the way the
 // board does, from the physics of the divider. Type a concentration to put a sample in the light
 // path (0 is the blank).

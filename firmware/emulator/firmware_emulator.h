@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instrument's board on the host: simavr runs the firmware (an ELF, or the Intel HEX file that
 // is flashed to a real board) on an emulated ATmega328P at
 // 16 MHz, the analog input A0 is a voltage set from outside, and whatever the UART sends comes

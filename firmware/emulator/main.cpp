@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the firmware on an emulated board whose serial port is a pseudo-terminal: the board's code
 // at work without the board.
 #include "firmware_emulator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Spectrophotometer firmware for an Arduino Uno (ATmega328P, 16 MHz).
 //
 // A0 reads the divider: light-dependent resistor from 5 V to A0, 39 kOhm from A0 to ground.

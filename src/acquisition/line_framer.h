@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cuts the device's byte stream into lines: a line ends at a line feed, or when the read timeout
 // expires, counted from the line's first byte. Over-long lines are dropped without being stored.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number syntax shared by the device's lines and the typed concentrations.
 #pragma once
 

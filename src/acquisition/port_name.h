@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How each system names its serial ports, for telling whether two names mean the same port.
 #pragma once
 

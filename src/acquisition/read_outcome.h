@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one wait on the serial port came to: data, a quiet spell, or a device that is gone.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "acquisition/serial_reader.h"
 
 #include "acquisition/line_framer.h"

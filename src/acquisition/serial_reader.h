@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader of one serial port. The port object is created, opened, read and closed on the
 // reader's own thread and touched by nothing else; numbers leave the thread through the sink.
 #pragma once

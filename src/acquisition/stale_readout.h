@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether the readouts still show the device's present reading, decided from reading times alone.
 #pragma once
 

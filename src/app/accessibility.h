@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What assistive tools (screen readers, AT-SPI clients) read of the window, beyond Qt's defaults.
 #pragma once
 

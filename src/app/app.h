@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window, its widgets and the program state, and the commands bound to the buttons.
 #pragma once
 

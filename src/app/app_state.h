@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one record of program state, shared by the GUI thread and the reader thread.
 #pragma once
 

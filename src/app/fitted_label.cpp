@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/fitted_label.h"
 
 #include "app/accessibility.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A label that never asks its column for more room than the column has.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A frame drawn over a widget while it has the focus.
 #pragma once
 

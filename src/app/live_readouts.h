@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two big readouts: the latest reading, grey while it is no longer the device's present one.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers as the program writes them: always with a decimal point, whatever the locale.
 #pragma once
 

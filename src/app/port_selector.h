@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port selector: the names COM1 to COM20, then the serial ports the system reports, asked
 // anew each time the list opens. The text in the box is used exactly as typed.
 #pragma once

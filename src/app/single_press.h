@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One press of Return, one action: a held key's repeats are not presses.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/standards_table.h"
 
 #include "app/number_text.h"

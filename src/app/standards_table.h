@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of standards, one row per standard in order of entry.
 #pragma once
 

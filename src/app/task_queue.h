@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tasks queued from any thread to run on the GUI thread, one queued call per task, in order.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Axis ranges, ticks and tick labels for the calibration plot, for any finite data.
 #pragma once
 

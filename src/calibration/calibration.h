@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calibration computed once from the standards: the line A = m*C + b, R², the statistics,
 // the residuals, and a concentration read off the line with its interval.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What is written of the calibration: texts, each a function of the values alone.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calibration plot: one chart whose parts are kept and refilled at every redraw.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Magnitudes beyond the range of a double, for products and quotients on the way to a result.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instrument's physical model: a voltage divider of a fixed resistor and a light-dependent
 // resistor, read across the fixed resistor.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/app.h"
 #include "app/number_text.h"
 #include "photometry/blank.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The window as a screen reader meets it, through AT-SPI (the stack Orca uses), and the README's
 walk-through with key presses alone: connect to the virtual instrument, set the blank, record
 three standards, measure the unknown. Runs inside its own D-Bus session (dbus-run-session) and

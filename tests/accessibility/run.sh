@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs check_window.py in a D-Bus session of its own, as a screen reader would meet the program.
 # Exits with 77 (a skip, with the reason) when a tool it needs is missing; ./test.sh installs them.
 #   run.sh PROGRAM VIRTUAL_INSTRUMENT

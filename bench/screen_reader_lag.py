@@ -88,14 +88,7 @@ def main():
               + f'; last heard {last_voltage[-1] if last_voltage else None!r}, '
               f'the window shows {shown!r}', flush=True)
     finally:
-        for proc in reversed(processes):
-            if isinstance(proc, cw.Program):
-                proc.stop()
-            else:
-                proc.terminate()
-                proc.wait()
-        xvfb.terminate()
-        xvfb.wait()
+        cw.stop_all(processes, xvfb)
 
 
 if __name__ == '__main__':

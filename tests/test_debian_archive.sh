@@ -14,8 +14,8 @@ case_() {
     local name="$1" expected="$2" etc="$tmp/$1" got
     shift 2
     mkdir -p "$etc/sources.list.d"
-    for spec in "$@"; do
-        printf '%s\n' "${spec#*=}" >"$etc/${spec%%=*}"
+    for file in "$@"; do
+        printf '%s\n' "${file#*=}" >"$etc/${file%%=*}"
     done
     got="$(debian_archive "$etc" bookworm)" || got=none
     if [ "$got" = "$expected" ]; then

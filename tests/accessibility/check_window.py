@@ -258,6 +258,18 @@ def check_names_and_roles(p):
         check(p.find('panel', name) is not None, f'the window\'s part "{name}" is a panel')
 
 
+def stop_all(processes, xvfb):
+    """Ends the programs started, the last first, then the X server."""
+    for proc in reversed(processes):
+        if isinstance(proc, Program):
+            proc.stop()
+        else:
+            proc.terminate()
+            proc.wait()
+    xvfb.terminate()
+    xvfb.wait()
+
+
 def main():
     program, instrument = sys.argv[1], sys.argv[2]
     xvfb = start_xvfb()
@@ -409,14 +421,7 @@ def main():
             check(3 <= len(times) <= 2 * span + 3,
                   f'{name}: {len(times)} announcements in {span:.1f} s, at most two a second')
     finally:
-        for proc in reversed(processes):
-            if isinstance(proc, Program):
-                proc.stop()
-            else:
-                proc.terminate()
-                proc.wait()
-        xvfb.terminate()
-        xvfb.wait()
+        stop_all(processes, xvfb)
     if failures:
         print(f'{len(failures)} check(s) failed')
         return 1

@@ -4,9 +4,10 @@
 # roots made with debootstrap, and commands run inside them with /proc and /dev mounted. Needs
 # root.
 
-# mounted_below <folder>: true when anything is mounted on the folder or below it, as this
-# process sees the mounts (mount points in /proc/self/mountinfo escape blanks and backslashes).
-mounted_below() {
+# mounts_below <folder>: the mount points on the folder or below it, deepest first, one a line,
+# as this process sees the mounts (mount points in /proc/self/mountinfo escape blanks and
+# backslashes).
+mounts_below() {
     local dir
     dir="$(realpath -m "$1")"
     awk -v dir="$dir" '
@@ -15,8 +16,13 @@ mounted_below() {
             gsub(/\\134/, "\\", p)
             return p
         }
-        { p = unescape($5); if (p == dir || index(p, dir "/") == 1 || dir == "/") found = 1 }
-        END { exit !found }' /proc/self/mountinfo
+        { p = unescape($5); if (p == dir || index(p, dir "/") == 1) print length(p) "\t" p }
+        ' /proc/self/mountinfo | sort -rn | cut -f2-
+}
+
+# mounted_below <folder>: true when anything is mounted on the folder or below it.
+mounted_below() {
+    [ -n "$(mounts_below "$1")" ]
 }
 
 # remove_tree <folder>: removes a root or its copy, never what is mounted in it. Refuses while
@@ -131,12 +137,27 @@ mount_in_root() {
     root_mounts+=("$where")
 }
 
-# open_root <root>: mounts /proc, /dev and /dev/pts in it; everything mounted in it is unmounted
-# again when the script ends, however it ends, and then root_closed runs if the script has one.
+# open_root <root>: takes the root for this run and mounts /proc, /dev and /dev/pts in it;
+# everything mounted in it is unmounted again when the script ends, however it ends, and then
+# root_closed runs if the script has one.
+# The run holds a lock on <root>.lock as long as it lives: a second run is refused. Mounts found below a root that no run holds were left by a run that was killed
+# before it could unmount them; they are unmounted first, deepest first.
 open_root() {
-    if mounted_below "$1"; then
-        echo "Something is already mounted below $1 (another run?)" >&2
+    exec {root_lock}>"$1.lock"
+    if ! flock -n "$root_lock"; then
+        echo "Another run is using $1: it holds $1.lock (fuser -v $1.lock names it)" >&2
         exit 1
+    fi
+    if mounted_below "$1"; then
+        echo "== unmounting what a stopped run left mounted below $1"
+        local m
+        while IFS= read -r m; do
+            umount "$m" 2>/dev/null || umount -l "$m" || true
+        done < <(mounts_below "$1")
+        if mounted_below "$1"; then
+            echo "Something is still mounted below $1 and could not be unmounted" >&2
+            exit 1
+        fi
     fi
     trap 'unmount_root; ! declare -F root_closed >/dev/null || root_closed' EXIT
     trap 'exit 130' INT TERM
@@ -146,10 +167,15 @@ open_root() {
 }
 
 # in_root <root> [NAME=value...] <command...>: runs the command in the root, in a clean
-# environment.
+# environment, without the run's lock (a process it leaves behind does not hold the root).
 in_root() {
     local root="$1"
     shift
-    chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
-        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
+    local command=(chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}"
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@")
+    if [ -n "${root_lock:-}" ]; then
+        "${command[@]}" {root_lock}>&-
+    else
+        "${command[@]}"
+    fi
 }

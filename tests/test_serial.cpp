@@ -16,7 +16,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace spectro;
@@ -279,6 +281,45 @@ private Q_SLOTS:
         // Counted from the reading shown, about 4.5 s ago, not from the Connect 1.5 s ago.
         QVERIFY2(QRegularExpression(QStringLiteral("^No reading for [4-6] s$")).match(details).hasMatch(),
                  qPrintable(details));
+        second.write("2.6000\n");
+        QTRY_COMPARE(voltage(), QStringLiteral("2.6000 V"));
+        QVERIFY(black(app->ui.vol_lbl) && black(app->ui.abs_lbl));
+    }
+
+    // A line the old port sent just before Connect, read and stored but not yet shown when the
+    // new port takes over, is the latest value; it is shown, but as old: it does not make the
+    // readouts live for the silent new port.
+    void late_reading_from_the_old_port_stays_old()
+    {
+        const auto black = [](QLabel* l) {
+            return l->palette().color(QPalette::WindowText) == QColor(Qt::black);
+        };
+        const auto stored_voltage = [this] {
+            std::lock_guard guard(app->state.lock);
+            return app->state.current_voltage;
+        };
+        PtyDevice first;
+        QVERIFY(connect_ok(first.port_name()));
+        first.write("2.5000\n");
+        QTRY_COMPARE(voltage(), QStringLiteral("2.5000 V"));
+        QTRY_VERIFY_WITH_TIMEOUT(!black(app->ui.vol_lbl), 4000);
+
+        // Without the event loop, the reading is stored and its refresh waits in the queue.
+        first.write("3.5000\n");
+        QElapsedTimer waited;
+        waited.start();
+        while (stored_voltage() != 3.5 && waited.elapsed() < 5000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        QCOMPARE(stored_voltage(), 3.5);
+        QCOMPARE(voltage(), QStringLiteral("2.5000 V"));
+
+        PtyDevice second;
+        QVERIFY(connect_ok(second.port_name()));
+        QTRY_COMPARE(voltage(), QStringLiteral("3.5000 V"));
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(!black(app->ui.vol_lbl) && !black(app->ui.abs_lbl));
+            QTest::qWait(250);
+        }
         second.write("2.6000\n");
         QTRY_COMPARE(voltage(), QStringLiteral("2.6000 V"));
         QVERIFY(black(app->ui.vol_lbl) && black(app->ui.abs_lbl));

@@ -12,7 +12,9 @@ void connect(App& app)
     const QString title = QStringLiteral("Connection error");
     try {
         const QString name = app.ui.port->currentText();
-        auto reader = std::make_unique<SerialReader>(name, app.reading_sink(), app.presence_sink());
+        const quint64 id = ++app.readers_made;
+        auto reader =
+            std::make_unique<SerialReader>(name, app.reading_sink(id), app.presence_sink(id));
 
         // The port already open cannot be opened twice: reconnecting it means closing it first.
         const bool same_port =
@@ -28,8 +30,10 @@ void connect(App& app)
         if (!reader->open(error)) {
             if (same_port) {
                 // Carry on as before: keep reading that port as soon as it can be opened.
-                app.ser =
-                    std::make_unique<SerialReader>(name, app.reading_sink(), app.presence_sink());
+                const quint64 retry_id = ++app.readers_made;
+                app.ser = std::make_unique<SerialReader>(name, app.reading_sink(retry_id),
+                                                         app.presence_sink(retry_id));
+                app.reader_in_use = retry_id;
                 app.ser->start_retrying();
             }
             app.show_error(title, error);
@@ -39,6 +43,7 @@ void connect(App& app)
         if (app.ser)
             app.ser->stop();
         app.ser = std::move(reader);
+        app.reader_in_use = id;
         app.readouts->watch();
         app.ser->start();
         app.show_info(QStringLiteral("Connected"), QStringLiteral("Arduino connected"));

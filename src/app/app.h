@@ -81,10 +81,16 @@ public:
     void show_error(const QString& title, const QString& text);
     void show_info(const QString& title, const QString& text);
 
-    // What a reader does with every number it reads: store it and refresh the readouts.
-    SerialReader::Sink reading_sink();
-    // What a reader does when its device goes or comes back: tell the readouts.
-    SerialReader::Presence presence_sink();
+    // What reader number `reader` does with every number it reads: store it and refresh the
+    // readouts. A number that reaches the GUI thread after another reader has taken over is
+    // shown as an old value, not as the new port's.
+    SerialReader::Sink reading_sink(quint64 reader);
+    // What reader number `reader` does when its device goes or comes back: tell the readouts,
+    // while it is the reader in use.
+    SerialReader::Presence presence_sink(quint64 reader);
+    // Numbers of the readers Connect made: the last one made, and the one `ser` holds.
+    quint64 readers_made = 0;
+    quint64 reader_in_use = 0;
 
     // The voltage and absorbance readouts and whether they are live.
     std::unique_ptr<LiveReadouts> readouts;

@@ -34,15 +34,27 @@ LiveReadouts::LiveReadouts(FittedLabel* vol_lbl, FittedLabel* abs_lbl, QObject* 
     QObject::connect(timer, &QTimer::timeout, owner, [this] { check(); });
 }
 
-void LiveReadouts::show(Reading r)
+void LiveReadouts::set_texts(Reading r)
 {
     vol_lbl_->set_text(format_fixed(r.voltage, 4) + QStringLiteral(" V"));
     abs_lbl_->set_text(format_fixed(r.absorbance, 4));
+}
+
+void LiveReadouts::show(Reading r)
+{
+    set_texts(r);
     const qint64 now = clock_.elapsed();
     pace_.add(now);
     shown_ms_ = now;
     if (stale_)
         show_staleness(std::nullopt);
+}
+
+void LiveReadouts::show_old(Reading r)
+{
+    set_texts(r);
+    shown_ms_ = clock_.elapsed();
+    check();
 }
 
 void LiveReadouts::watch()
@@ -98,17 +110,27 @@ void LiveReadouts::show_staleness(std::optional<qint64> seconds)
 
 // The reading path: the reader thread ingests each number under the state's lock and hands the
 // reading to the GUI thread, which shows it.
-SerialReader::Sink App::reading_sink()
+SerialReader::Sink App::reading_sink(quint64 reader)
 {
-    return [this](double v) {
+    return [this, reader](double v) {
         const Reading r = ingest_reading(state, v);
-        post_to_ui([this, r] { show_reading(r); });
+        post_to_ui([this, r, reader] {
+            if (reader == reader_in_use)
+                show_reading(r);
+            else
+                readouts->show_old(r);
+        });
     };
 }
 
-SerialReader::Presence App::presence_sink()
+SerialReader::Presence App::presence_sink(quint64 reader)
 {
-    return [this](bool present) { post_to_ui([this, present] { readouts->set_present(present); }); };
+    return [this, reader](bool present) {
+        post_to_ui([this, present, reader] {
+            if (reader == reader_in_use)
+                readouts->set_present(present);
+        });
+    };
 }
 
 void App::show_reading(Reading r)

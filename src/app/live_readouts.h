@@ -23,6 +23,10 @@ public:
 
     // Shows a reading; the readouts look live again at once.
     void show(Reading r);
+    // Shows a reading from the port read before the last watch(), which arrived late: it is the
+    // latest value, but says nothing of the new port, so the readouts stay as live or as stale
+    // as they are, and their age counts from it.
+    void show_old(Reading r);
     // A new port is read from now on: the readouts turn grey while it sends nothing, and a value
     // from the old port stays grey, if it was, until the new port sends.
     void watch();
@@ -35,6 +39,7 @@ public:
     QTimer* timer = nullptr;
 
 private:
+    void set_texts(Reading r);
     void show_staleness(std::optional<qint64> seconds);
 
     FittedLabel* vol_lbl_;

@@ -9,8 +9,8 @@
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>
-#include <QChartView>
 #include <QApplication>
+#include <QChartView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -154,8 +154,9 @@ private Q_SLOTS:
                  QStringLiteral("Equation:\nA=0.250000C+0.000000\nR\u00B2=1.00000"));
         QCOMPARE(plot->text(QAccessible::Description),
                  QStringLiteral("3 standards. Concentration from 1.0 to 4.0, absorbance from 0.25 "
-                                "to 1.0. A=0.250000C+0.000000, R\u00B2=1.00000. No standard lies "
-                                "more than twice the residual standard deviation off the line."));
+                                "to 1.0. A=0.250000C+0.000000, R\u00B2=1.00000. With three "
+                                "standards none can be tested against the line: a fourth shows "
+                                "whether one lies off it."));
 
         set_absorbance(0.75);
         ui.measure_btn->click();

@@ -14,6 +14,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QLabel>
+#include <QLegend>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
@@ -305,7 +306,8 @@ private Q_SLOTS:
 
         for (qsizetype i = 2; i < textbook.size(); ++i)
             QCOMPARE(add(textbook[i].first, textbook[i].second), QString());
-        const QString stats = QStringLiteral("s(m)=0.040900\ns(b)=0.294936\ns(y/x)=0.432848\nn=7");
+        const QString stats = QStringLiteral("s(m)=0.040900\ns(b)=0.294936\ns(y/x)=0.432848\nn=7\n"
+                                             "No standard lies off the line");
         QCOMPARE(ui.eq_lbl->text(), QStringLiteral("Equation:\n") + plot().box_full_text);
         QTRY_COMPARE(ui.eq_lbl->tip(), stats);
         QCOMPARE(ui.eq_lbl->accessibleDescription(), stats);
@@ -385,7 +387,8 @@ private Q_SLOTS:
         if (message.isEmpty()) { // the last standard, read back off the line
             const double c = standards.last().first.toDouble();
             const double shown = app->ui.unk_lbl->text().mid(9).toDouble();
-            QVERIFY2(std::abs(shown - c) <= 1e-4 * std::abs(c), qPrintable(app->ui.unk_lbl->text()));
+            QVERIFY2(std::abs(shown - c) <= 1e-4 * std::abs(c),
+                     qPrintable(app->ui.unk_lbl->text()));
         } else
             QCOMPARE(app->ui.unk_lbl->text(), QStringLiteral("Unknown: -"));
     }
@@ -442,8 +445,9 @@ private Q_SLOTS:
         QCOMPARE(plot().chart->title(), QString());
         QVERIFY(!plot().points->isVisible() && !plot().line->isVisible());
         QVERIFY(!plot().box->isVisible());
-        QCOMPARE(app->ui.canvas->accessibleDescription(),
-                 QStringLiteral("The standards' concentrations are all equal: no line can be fitted"));
+        QCOMPARE(
+            app->ui.canvas->accessibleDescription(),
+            QStringLiteral("The standards' concentrations are all equal: no line can be fitted"));
         // Measure Unknown says nothing when the line cannot be fitted.
         QCOMPARE(measure(), QString());
         QCOMPARE(app->ui.unk_lbl->text(), QStringLiteral("Unknown: -"));
@@ -451,6 +455,73 @@ private Q_SLOTS:
         QCOMPARE(add(QStringLiteral("4"), 0.5), QString());
         QCOMPARE(plot().points->count(), 4);
         QVERIFY(app->ui.eq_lbl->text().startsWith(QStringLiteral("Equation:\nA=0.150000C+")));
+    }
+
+    // A standard off the line is drawn as a red triangle, named in the legend, the plot's
+    // description and the equation's tool tip; the others stay blue circles.
+    void standard_off_the_line_is_marked()
+    {
+        const Standards five{
+            {"0.08", 0.2}, {"0.16", 0.4}, {"0.24", 0.651}, {"0.32", 0.8}, {"0.4", 1.0}};
+        for (const auto& [c, a] : five)
+            QCOMPARE(add(c, a), QString());
+        const QString named = QStringLiteral(
+            "Standard 3 (0.24, 0.651) lies off the line: check it, or measure it again");
+        QCOMPARE(plot().points->count(), 4);
+        QCOMPARE(plot().off_points->count(), 1);
+        QVERIFY(plot().off_points->isVisible());
+        QCOMPARE(plot().off_points->markerShape(), QScatterSeries::MarkerShapeTriangle);
+        QVERIFY(plot().off_points->color() != plot().points->color());
+        QVERIFY(plot().chart->legend()->isVisible());
+        const QPointF marked =
+            plot().chart->mapToPosition(plot().off_points->at(0), plot().off_points);
+        const QPointF expected = plot().chart->mapToPosition(
+            QPointF(to_axis_units(0.24, plot().x_ticks), to_axis_units(0.651, plot().y_ticks)),
+            plot().off_points);
+        QCOMPARE(marked, expected);
+        QVERIFY2(app->ui.canvas->accessibleDescription().endsWith(named + QLatin1Char('.')),
+                 qPrintable(app->ui.canvas->accessibleDescription()));
+        QVERIFY2(app->ui.eq_lbl->details().endsWith(named), qPrintable(app->ui.eq_lbl->details()));
+
+        // Measured again, the standard is on the line; the table keeps every standard, the
+        // plot marks none and hides the legend.
+        close();
+        QVERIFY(open());
+        for (const auto& [c, a] : five)
+            QCOMPARE(add(c, c == QStringLiteral("0.24") ? 0.6 : a), QString());
+        QCOMPARE(plot().points->count(), 5);
+        QCOMPARE(plot().off_points->count(), 0);
+        QVERIFY(!plot().chart->legend()->isVisible());
+        QVERIFY(
+            app->ui.eq_lbl->details().endsWith(QStringLiteral("No standard lies off the line")));
+    }
+
+    // When the standards can no longer be fitted, the equation label keeps the last line, greyed,
+    // and says which standards it belongs to; the next line that fits turns it black again.
+    void line_that_no_longer_fits_says_so()
+    {
+        const auto colour = [&] { return app->ui.eq_lbl->palette().color(QPalette::WindowText); };
+        QCOMPARE(add(QStringLiteral("0"), 0.0), QString());
+        QCOMPARE(add(QStringLiteral("5e-324"), 1e-300), QString());
+        QCOMPARE(add(QStringLiteral("1e-323"), 2e-300), QString());
+        const QString fitted = app->ui.eq_lbl->text();
+        QVERIFY(fitted.startsWith(QStringLiteral("Equation:\nA=")));
+        QCOMPARE(colour(), QColor(Qt::black));
+
+        QCOMPARE(add(QStringLiteral("1.5e-323"), 1.0), QStringLiteral("Invalid concentration"));
+        QCOMPARE(app->ui.eq_lbl->text(), fitted);
+        QVERIFY(colour() != QColor(Qt::black));
+        const QString old = QStringLiteral(
+            "This is the line of the first 3 standards, the last that could be fitted. The 4 "
+            "standards now recorded cannot be fitted: the line's slope or intercept lies beyond "
+            "the largest number.");
+        QCOMPARE(app->ui.eq_lbl->details(), old);
+        QCOMPARE(app->ui.eq_lbl->accessibleDescription(), old);
+
+        QCOMPARE(add(QStringLiteral("1"), 0.0), QString());
+        QVERIFY(app->ui.eq_lbl->text() != fitted);
+        QCOMPARE(colour(), QColor(Qt::black));
+        QVERIFY(app->ui.eq_lbl->details().startsWith(QStringLiteral("s(m)=")));
     }
 
     // Whatever finite standards come in, each Add Standard returns at once (a hang fails by the
@@ -639,20 +710,24 @@ private Q_SLOTS:
         QTest::addColumn<Standards>("standards");
         QTest::addColumn<double>("absorbance");
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("outside"); // what the details say of the standards' range
         const Standards rising{{"1", 0.2}, {"2", 0.4}, {"3", 0.6}};
-        QTest::newRow("inside the range") << rising << 0.5 << "Unknown: 2.5000";
-        QTest::newRow("above the range") << rising << 1.0 << "Unknown: 5.0000";
-        QTest::newRow("below: negative") << rising << -0.1 << "Unknown: -0.5000";
+        const QString beyond = QStringLiteral("Extrapolated: outside the standards (1.0 to 3.0)");
+        QTest::newRow("inside the range") << rising << 0.5 << "Unknown: 2.5000" << QString();
+        QTest::newRow("at the top standard") << rising << 0.6 << "Unknown: 3.0000" << QString();
+        QTest::newRow("above the range") << rising << 1.0 << "Unknown: 5.0000" << beyond;
+        QTest::newRow("below: negative") << rising << -0.1 << "Unknown: -0.5000" << beyond;
         QTest::newRow("steep negative slope")
-            << Standards{{"0", 2000.0}, {"1", 0.0}} << 1000.0 << "Unknown: 0.5000";
-        QTest::newRow("tiny but real slope")
-            << Standards{{"0", 0.0}, {"1000000", 1e-5}} << 5e-6 << "Unknown: 500000.0000";
+            << Standards{{"0", 2000.0}, {"1", 0.0}} << 1000.0 << "Unknown: 0.5000" << QString();
+        QTest::newRow("tiny but real slope") << Standards{{"0", 0.0}, {"1000000", 1e-5}} << 5e-6
+                                             << "Unknown: 500000.0000" << QString();
     }
     void unknown_follows_the_latest_reading()
     {
         QFETCH(Standards, standards);
         QFETCH(double, absorbance);
         QFETCH(QString, shown);
+        QFETCH(QString, outside);
         for (const auto& [c, a] : standards)
             QCOMPARE(add(c, a), QString());
         const int rows = app->ui.tree->topLevelItemCount();
@@ -660,10 +735,16 @@ private Q_SLOTS:
         set_absorbance(absorbance);
         QCOMPARE(measure(), QString());
         QCOMPARE(app->ui.unk_lbl->text(), shown);
+        const QString details = app->ui.unk_lbl->details();
+        QCOMPARE(details.startsWith(QStringLiteral("Extrapolated")), !outside.isEmpty());
+        if (!outside.isEmpty())
+            QCOMPARE(details.section(QLatin1Char('\n'), 0, 0), outside);
+        QCOMPARE(app->ui.unk_lbl->accessibleDescription(), details);
         // Pressing again follows the reading; the table and the plot stay as they are.
         set_absorbance(standards.last().second);
         QCOMPARE(measure(), QString());
         QCOMPARE(app->ui.unk_lbl->text(), "Unknown: " + standards.last().first + ".0000");
+        QVERIFY(!app->ui.unk_lbl->details().startsWith(QStringLiteral("Extrapolated")));
         QCOMPARE(app->ui.tree->topLevelItemCount(), rows);
         QCOMPARE(plot().box_text->text(), plot_text);
     }

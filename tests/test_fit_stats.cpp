@@ -23,6 +23,16 @@ namespace {
 constexpr double max = std::numeric_limits<double>::max();
 constexpr double tiny = std::numeric_limits<double>::denorm_min();
 
+// NIST StRD "Norris".
+const Values norris_x{0.2,   337.4, 118.2, 884.6, 10.1,  226.5, 666.3, 996.3, 448.6,
+                      777.0, 558.2, 0.4,   0.6,   775.5, 666.9, 338.0, 447.5, 11.6,
+                      556.0, 228.1, 995.8, 887.6, 120.2, 0.3,   0.3,   556.8, 339.1,
+                      887.2, 999.0, 779.0, 11.1,  118.3, 229.2, 669.1, 448.9, 0.5};
+const Values norris_y{0.1,   338.8, 118.1, 888.0, 9.2,   228.1, 668.5, 998.5, 449.1,
+                      778.9, 559.2, 0.3,   0.1,   778.1, 668.8, 339.3, 448.9, 10.8,
+                      557.7, 228.3, 998.0, 888.8, 119.6, 0.3,   0.6,   557.6, 339.3,
+                      888.0, 998.5, 778.9, 10.2,  117.6, 228.9, 668.4, 449.2, 0.2};
+
 // True when a and b agree to `digits` significant digits.
 bool agrees(double a, double b, int digits)
 {
@@ -100,14 +110,8 @@ private Q_SLOTS:
     // NIST StRD "Norris", certified to 15 digits.
     void certified_reference_norris()
     {
-        const Values x{0.2,   337.4, 118.2, 884.6, 10.1,  226.5, 666.3, 996.3, 448.6,
-                       777.0, 558.2, 0.4,   0.6,   775.5, 666.9, 338.0, 447.5, 11.6,
-                       556.0, 228.1, 995.8, 887.6, 120.2, 0.3,   0.3,   556.8, 339.1,
-                       887.2, 999.0, 779.0, 11.1,  118.3, 229.2, 669.1, 448.9, 0.5};
-        const Values y{0.1,   338.8, 118.1, 888.0, 9.2,   228.1, 668.5, 998.5, 449.1,
-                       778.9, 559.2, 0.3,   0.1,   778.1, 668.8, 339.3, 448.9, 10.8,
-                       557.7, 228.3, 998.0, 888.8, 119.6, 0.3,   0.6,   557.6, 339.3,
-                       888.0, 998.5, 778.9, 10.2,  117.6, 228.9, 668.4, 449.2, 0.2};
+        const Values& x = norris_x;
+        const Values& y = norris_y;
         const auto stats = stats_of(x, y);
         QVERIFY(stats);
         QVERIFY2(agrees(stats->s_m, 0.429796848199937e-03, 12), exact(stats->s_m));
@@ -117,7 +121,6 @@ private Q_SLOTS:
         QCOMPARE(stats_text(*stats),
                  QStringLiteral("s(m)=0.000430\ns(b)=0.232818\ns(y/x)=0.884796\nn=36"));
     }
-
     void statistics_text_data()
     {
         QTest::addColumn<double>("s_m");
@@ -127,14 +130,15 @@ private Q_SLOTS:
         QTest::newRow("ordinary") << 0.00043 << 0.2328 << 0.5
                                   << "s(m)=0.000430\ns(b)=0.232800\ns(y/x)=0.500000";
         // No nonzero deviation reads as zero, however small.
-        QTest::newRow("tiny s(m)") << 3e-13 << 0.0 << 0.5
-                                   << "s(m)=3.000000e-13\ns(b)=0.000000\ns(y/x)=0.500000";
+        QTest::newRow("tiny s(m)")
+            << 3e-13 << 0.0 << 0.5 << "s(m)=3.000000e-13\ns(b)=0.000000\ns(y/x)=0.500000";
         QTest::newRow("tiny s(b) and s(y/x)")
             << 0.0 << 1e-9 << 4.08248e-8 << "s(m)=0.000000\ns(b)=1.000000e-09\ns(y/x)=4.082480e-08";
-        QTest::newRow("subnormal") << 5e-324 << 5e-324 << 5e-324
-                                   << "s(m)=4.940656e-324\ns(b)=4.940656e-324\ns(y/x)=4.940656e-324";
-        QTest::newRow("half a unit in the sixth place") << 5e-7 << 5e-7 << 0.0
-                                   << "s(m)=5.000000e-07\ns(b)=5.000000e-07\ns(y/x)=0.000000";
+        QTest::newRow("subnormal")
+            << 5e-324 << 5e-324 << 5e-324
+            << "s(m)=4.940656e-324\ns(b)=4.940656e-324\ns(y/x)=4.940656e-324";
+        QTest::newRow("half a unit in the sixth place")
+            << 5e-7 << 5e-7 << 0.0 << "s(m)=5.000000e-07\ns(b)=5.000000e-07\ns(y/x)=0.000000";
         QTest::newRow("huge") << 0x1p100 << 1e20 << 0.5
                               << "s(m)=1267650600228229401496703205376.000000\n"
                                  "s(b)=100000000000000000000.000000\ns(y/x)=0.500000";
@@ -261,6 +265,237 @@ private Q_SLOTS:
                  QStringLiteral("95 % interval: 2.5000 to 2.5000 (t=12.706, 1 degree of freedom)"));
     }
 
+    // Which standards lie off the line: the line through the others misses each by more than
+    // its standard error allows, and by more than the rounding of the data.
+    void off_the_line_data()
+    {
+        QTest::addColumn<Values>("x");
+        QTest::addColumn<Values>("y");
+        QTest::addColumn<Values>("off"); // 1-based, in order of entry
+        QTest::addColumn<bool>("tested");
+        const Values five{0.08, 0.16, 0.24, 0.32, 0.40};
+        QTest::newRow("five, one off by 0.05")
+            << five << Values{0.2, 0.4, 0.65, 0.8, 1.0} << Values{3} << true;
+        QTest::newRow("the same five on the line")
+            << five << Values{0.2, 0.4, 0.6, 0.8, 1.0} << Values{} << true;
+        QTest::newRow("five with a lab's scatter")
+            << five << Values{0.201, 0.398, 0.603, 0.797, 1.002} << Values{} << true;
+        QTest::newRow("five, the last entered first, off by 0.05")
+            << Values{0.40, 0.08, 0.16, 0.24, 0.32} << Values{1.05, 0.2, 0.4, 0.6, 0.8} << Values{1}
+            << true;
+        Values x8, y8;
+        for (int k = 0; k < 8; ++k) {
+            x8.push_back(k);
+            y8.push_back(0.069 + 0.607 * k);
+        }
+        // On a line up to the rounding of their decimals.
+        QTest::newRow("eight at 0.069 + 0.607 k") << x8 << y8 << Values{} << true;
+        // Two equally bad standards mask each other: each drags the line of the others with it.
+        Values two_bad = y8;
+        two_bad[2] += 0.5;
+        two_bad[5] += 0.5;
+        QTest::newRow("two equally bad among eight") << x8 << two_bad << Values{} << true;
+        QTest::newRow("four, one off")
+            << Values{1, 2, 3, 4} << Values{0.1, 0.2, 0.35, 0.4} << Values{3} << true;
+        QTest::newRow("three: no test")
+            << Values{0.1, 0.2, 0.3} << Values{0.2, 0.4, 0.9} << Values{} << false;
+        // A standard the line must pass through (the only one away from the others'
+        // concentration) cannot be tested.
+        QTest::newRow("one away from the others")
+            << Values{1, 1, 1, 2} << Values{0.1, 0.2, 0.15, 5.0} << Values{} << true;
+        // Far from zero and close together: the others' rounding is no scatter to measure by.
+        QTest::newRow("far from zero, one off")
+            << Values{1e9 + 1, 1e9 + 2, 1e9 + 3, 1e9 + 4, 1e9 + 5}
+            << Values{0.25, 0.5, 0.75, 1.5, 1.25} << Values{4} << true;
+        QTest::newRow("huge and tiny, on a line")
+            << Values{1e300, 2e300, 3e300, 4e300} << Values{1e-300, 2e-300, 3e-300, 4e-300}
+            << Values{} << true;
+    }
+    void off_the_line()
+    {
+        QFETCH(Values, x);
+        QFETCH(Values, y);
+        QFETCH(Values, off);
+        QFETCH(bool, tested);
+        const auto cal = calibrate(x, y);
+        QVERIFY(cal);
+        Values found;
+        for (std::size_t i : cal->off_line)
+            found.push_back(static_cast<double>(i + 1));
+        QCOMPARE(found, off);
+        QCOMPARE(cal->off_line_tested, tested);
+    }
+
+    // NIST's Norris data scatter by about 0.9 about their line; none of the 36 lies off it.
+    void norris_has_no_standard_off_the_line()
+    {
+        const auto cal = calibrate(norris_x, norris_y);
+        QVERIFY(cal && cal->off_line_tested);
+        QVERIFY(cal->off_line.empty());
+        QVERIFY(!cal->rounding_only);
+    }
+
+    void off_the_line_texts_data()
+    {
+        QTest::addColumn<Values>("x");
+        QTest::addColumn<Values>("y");
+        QTest::addColumn<QString>("text");
+        const Values five{0.08, 0.16, 0.24, 0.32, 0.40};
+        QTest::newRow("one") << five << Values{0.2, 0.4, 0.651, 0.8, 1.0}
+                             << "Standard 3 (0.24, 0.651) lies off the line: check it, or measure "
+                                "it again";
+        QTest::newRow("none") << five << Values{0.2, 0.4, 0.6, 0.8, 1.0}
+                              << "No standard lies off the line";
+        QTest::newRow("three") << Values{1, 2, 3} << Values{0.1, 0.2, 0.3}
+                               << "With three standards none can be tested against the line: a "
+                                  "fourth shows whether one lies off it";
+        // Thirty standards with a lab's scatter, two of them 3 off the line.
+        Values x, y;
+        for (int i = 0; i < 30; ++i) {
+            x.push_back(i);
+            y.push_back(0.1 * i + ((i * 7) % 5 - 2) * 0.01);
+        }
+        y[1] += 3.0;
+        y[9] -= 3.0;
+        QTest::newRow("two") << x << y
+                             << "Standards 2 (1.0, 3.1) and 10 (9.0, -2.09) lie off the line: "
+                                "check them, or measure them again";
+    }
+    void off_the_line_texts()
+    {
+        QFETCH(Values, x);
+        QFETCH(Values, y);
+        QFETCH(QString, text);
+        const auto cal = calibrate(x, y);
+        QVERIFY(cal);
+        QCOMPARE(off_line_text(x, y, *cal), text);
+    }
+
+    // Standards on a line up to the rounding of their doubles have no scatter: s(m), s(b) and
+    // s(y/x) are zero and R² is 1. A real scatter, however small, keeps its digits.
+    void rounding_is_no_scatter_data()
+    {
+        QTest::addColumn<Values>("x");
+        QTest::addColumn<Values>("y");
+        QTest::addColumn<bool>("rounding");
+        QTest::addColumn<QString>("text");
+        Values x8, y8;
+        for (int k = 0; k < 8; ++k) {
+            x8.push_back(k);
+            y8.push_back(0.069 + 0.607 * k);
+        }
+        QTest::newRow("eight at 0.069 + 0.607 k")
+            << x8 << y8 << true << "s(m)=0.000000\ns(b)=0.000000\ns(y/x)=0.000000\nn=8";
+        QTest::newRow("five at 2.5 C")
+            << Values{0.08, 0.16, 0.24, 0.32, 0.40} << Values{0.2, 0.4, 0.6, 0.8, 1.0} << true
+            << "s(m)=0.000000\ns(b)=0.000000\ns(y/x)=0.000000\nn=5";
+        QTest::newRow("far from zero")
+            << Values{1e9 + 0.1, 1e9 + 0.2, 1e9 + 0.3} << Values{0.3, 0.6, 0.9} << true
+            << "s(m)=0.000000\ns(b)=0.000000\ns(y/x)=0.000000\nn=3";
+        QTest::newRow("a real scatter of 1e-7")
+            << Values{1, 2, 3} << Values{0.1, 0.2, 0.3000001} << false
+            << "s(m)=2.886751e-08\ns(b)=6.236096e-08\ns(y/x)=4.082483e-08\nn=3";
+    }
+    void rounding_is_no_scatter()
+    {
+        QFETCH(Values, x);
+        QFETCH(Values, y);
+        QFETCH(bool, rounding);
+        QFETCH(QString, text);
+        const auto cal = calibrate(x, y);
+        QVERIFY(cal && cal->stats);
+        QCOMPARE(cal->rounding_only, rounding);
+        QCOMPARE(stats_text(*cal->stats), text);
+        if (rounding) {
+            QCOMPARE(cal->r2, 1.0);
+            QVERIFY(cal->off_line.empty());
+            // The unknown's interval is the line's own point.
+            const auto e = unknown_estimate(*cal, y[1]);
+            QVERIFY(e && e->interval);
+            QCOMPARE(e->interval->half_width, 0.0);
+        }
+    }
+
+    // R² lies in [0, 1]: a slope of exactly zero explains nothing, equal absorbances are
+    // explained whole.
+    void r2_bounds_data()
+    {
+        QTest::addColumn<Values>("x");
+        QTest::addColumn<Values>("y");
+        QTest::addColumn<double>("r2");
+        QTest::newRow("slope exactly zero")
+            << Values{1, 2, 3} << Values{0.135, 0.707, 0.135} << 0.0;
+        QTest::newRow("symmetric, five")
+            << Values{1, 2, 3, 4, 5} << Values{0.3, 0.1, 0.7, 0.1, 0.3} << 0.0;
+        QTest::newRow("equal absorbances") << Values{1, 2, 3} << Values{0.5, 0.5, 0.5} << 1.0;
+    }
+    void r2_bounds()
+    {
+        QFETCH(Values, x);
+        QFETCH(Values, y);
+        QFETCH(double, r2);
+        const auto cal = calibrate(x, y);
+        QVERIFY(cal);
+        QCOMPARE(cal->r2, r2);
+        QVERIFY(!std::signbit(cal->r2));
+        QCOMPARE(r2_text(cal->r2),
+                 r2 == 0.0 ? QStringLiteral("R\u00B2=0.00000") : QStringLiteral("R\u00B2=1.00000"));
+    }
+
+    // Only a concentration beyond the standards, by more than rounding, is extrapolated.
+    void extrapolation_data()
+    {
+        QTest::addColumn<Values>("x");
+        QTest::addColumn<double>("x0");
+        QTest::addColumn<QString>("text");
+        const Values five{0.08, 0.16, 0.24, 0.32, 0.40};
+        const QString outside = QStringLiteral("Extrapolated: outside the standards (0.08 to 0.4)");
+        QTest::newRow("inside") << five << 0.2 << QString();
+        QTest::newRow("at the top, but for rounding")
+            << five << std::nextafter(0.4, 1.0) << QString();
+        QTest::newRow("above") << five << 0.41 << outside;
+        QTest::newRow("below") << five << 0.07 << outside;
+        QTest::newRow("negative") << five << -0.01 << outside;
+        QTest::newRow("infinite") << five << std::numeric_limits<double>::infinity() << outside;
+        QTest::newRow("not a number")
+            << five << std::numeric_limits<double>::quiet_NaN() << QString();
+        QTest::newRow("whole range, inside") << Values{-max, 0, max} << 1e300 << QString();
+        QTest::newRow("whole range, beyond")
+            << Values{-max, 0, max} << -std::numeric_limits<double>::infinity()
+            << QStringLiteral("Extrapolated: outside the standards (-1.7976931348623157e+308 to "
+                              "1.7976931348623157e+308)");
+        QTest::newRow("tiny standards, above")
+            << Values{1e-300, 2e-300, 3e-300} << 1e-299
+            << QStringLiteral("Extrapolated: outside the standards (1e-300 to 3e-300)");
+    }
+    void extrapolation()
+    {
+        QFETCH(Values, x);
+        QFETCH(double, x0);
+        QFETCH(QString, text);
+        Values y;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            y.push_back(static_cast<double>(i));
+        const auto cal = calibrate(x, y);
+        QVERIFY(cal);
+        QCOMPARE(extrapolation_text(*cal, x0), text);
+    }
+
+    // A slope subnormal in the data's units: the concentration is read off the scaled fit and
+    // comes back to within a few units in the last place.
+    void subnormal_slope_reads_back()
+    {
+        const Values x{1e300, 2e300, 3e300};
+        const Values y{1e-10, 2e-10, 3e-10};
+        const auto cal = calibrate(x, y);
+        QVERIFY(cal);
+        QVERIFY(std::abs(cal->line.m) < std::numeric_limits<double>::min());
+        const auto e = unknown_estimate(*cal, 2.5e-10);
+        QVERIFY(e);
+        const double ulp = std::nextafter(2.5e300, INFINITY) - 2.5e300;
+        QVERIFY2(std::abs(e->x0 - 2.5e300) <= 4 * ulp, exact(e->x0));
+    }
+
     void failures_data()
     {
         constexpr double inf = std::numeric_limits<double>::infinity();
@@ -328,8 +563,9 @@ private Q_SLOTS:
         QVERIFY(e->interval->lo < e->x0 && e->x0 < e->interval->hi);
     }
 
-    // Whatever finite standards and reading come in: an estimate or nothing, never an infinity or
-    // a not-a-number, and a bounded interval around x0 whenever one is given.
+    // Whatever finite standards and reading come in: an estimate or nothing, never a
+    // not-a-number; an infinite x0 only with no interval, and a bounded interval around x0
+    // whenever one is given.
     void unknown_over_the_range_data()
     {
         QTest::addColumn<Values>("x");
@@ -341,13 +577,13 @@ private Q_SLOTS:
         QTest::newRow("ordinary") << x << y << 0.7 << true << true;
         QTest::newRow("reading 1e300") << x << y << 1e300 << true << true;
         QTest::newRow("reading -1e300") << x << y << -1e300 << true << true;
-        QTest::newRow("reading largest: x0 overflows") << x << y << max << false << false;
+        QTest::newRow("reading largest: x0 overflows") << x << y << max << true << false;
         QTest::newRow("reading subnormal") << x << y << tiny << true << true;
         QTest::newRow("reading far from tiny standards")
             << Values{1e-300, 2e-300, 4e-300} << Values{1e-300, 2.1e-300, 3.9e-300} << 1.0 << true
             << true;
         QTest::newRow("tiny standards, huge reading: x0 overflows")
-            << Values{1, 2, 4} << Values{1e-300, 2.1e-300, 3.9e-300} << 1e10 << false << false;
+            << Values{1, 2, 4} << Values{1e-300, 2.1e-300, 3.9e-300} << 1e10 << true << false;
         // x0 = 1.1e308 fits, but not x0 plus 4.3 times its spread.
         QTest::newRow("bounds beyond the largest double")
             << Values{0, 1, 2, 3} << Values{0, 1, 1, 3} << 1e308 << true << false;
@@ -371,7 +607,8 @@ private Q_SLOTS:
         QCOMPARE(bool(e), estimate);
         if (!e)
             return;
-        QVERIFY(std::isfinite(e->x0));
+        QVERIFY(!std::isnan(e->x0));
+        QVERIFY(std::isfinite(e->x0) || !interval);
         QCOMPARE(bool(e->interval), interval);
         const QString text = interval_text(*e);
         QVERIFY2(!text.contains(QLatin1String("nan")) && !text.contains(QLatin1String("inf")),

@@ -11,8 +11,8 @@ using namespace spectro;
 
 namespace {
 
-const QString tail =
-    QStringLiteral(" more than twice the residual standard deviation off the line.");
+const QString untested = QStringLiteral("With three standards none can be tested against the "
+                                        "line: a fourth shows whether one lies off it.");
 
 } // namespace
 
@@ -32,16 +32,16 @@ private Q_SLOTS:
         QTest::newRow("three on a line")
             << V{1, 2, 4} << V{0.25, 0.5, 1.0}
             << QStringLiteral("3 standards. Concentration from 1.0 to 4.0, absorbance from 0.25 to "
-                              "1.0. A=0.250000C+0.000000, R\u00B2=1.00000. No standard lies") +
-                   tail;
+                              "1.0. A=0.250000C+0.000000, R\u00B2=1.00000. ") +
+                   untested;
         // Entered out of order, negative values, a negative intercept; the absorbances as the
         // table rounds them.
         QTest::newRow("order, signs and rounding")
             << V{0.5, -1, 2} << V{0.00035, -0.3, 0.41}
             << QStringLiteral(
                    "3 standards. Concentration from -1.0 to 2.0, absorbance from -0.3 to "
-                   "0.41. A=0.236667C+-0.081550, R\u00B2=0.99216. No standard lies") +
-                   tail;
+                   "0.41. A=0.236667C+-0.081550, R\u00B2=0.99216. ") +
+                   untested;
         // Nine standards on A = 0.1 C and one a whole unit above it.
         V x{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, y;
         for (double c : x)
@@ -52,33 +52,33 @@ private Q_SLOTS:
             << x << one_off
             << QStringLiteral(
                    "10 standards. Concentration from 1.0 to 10.0, absorbance from 0.1 to "
-                   "1.5. A=0.093939C+0.133333, R\u00B2=0.44802. Standard 5 "
-                   "(concentration 5.0, absorbance 1.5) lies") +
-                   tail;
-        // Forty standards, seven of them far off in alternating directions: the list stops at
-        // five and counts the rest.
+                   "1.5. A=0.093939C+0.133333, R\u00B2=0.44802. Standard 5 (5.0, 1.5) lies off "
+                   "the line: check it, or measure it again.");
+        // Forty standards, seven of them equally far off in alternating directions: each drags
+        // the line of the others with it, and none stands out.
         V many_x, many_y;
         for (int i = 0; i < 40; ++i) {
             many_x.push_back(i);
             many_y.push_back(i % 6 == 0 ? (i % 12 == 0 ? 50.0 : -50.0) : 0.0);
         }
-        QTest::newRow("many off the line")
+        QTest::newRow("many equally off the line")
             << many_x << many_y
             << QStringLiteral("40 standards. Concentration from 0.0 to 39.0, absorbance from -50.0 "
-                              "to 50.0. A=-0.014071C+1.524390, R\u00B2=0.00006. Standards 1 "
-                              "(concentration 0.0, absorbance 50.0), 7 (concentration 6.0, "
-                              "absorbance -50.0), 13 (concentration 12.0, absorbance 50.0), 19 "
-                              "(concentration 18.0, absorbance -50.0), 25 (concentration 24.0, "
-                              "absorbance 50.0) and 2 more lie") +
-                   tail;
+                              "to 50.0. A=-0.014071C+1.524390, R\u00B2=0.00006. No standard lies "
+                              "off the line.");
+        QTest::newRow("four on a line")
+            << V{1, 2, 3, 4} << V{0.1, 0.2, 0.3, 0.4}
+            << QStringLiteral("4 standards. Concentration from 1.0 to 4.0, absorbance from 0.1 to "
+                              "0.4. A=0.100000C+0.000000, R\u00B2=1.00000. No standard lies off "
+                              "the line.");
         QTest::newRow("equal concentrations: no line")
             << V{2, 2, 2} << V{0.1, 0.2, 0.3}
             << QStringLiteral("The standards' concentrations are all equal: no line can be fitted");
         QTest::newRow("equal absorbances")
             << V{1, 2, 3} << V{0.5, 0.5, 0.5}
             << QStringLiteral("3 standards. Concentration from 1.0 to 3.0, absorbance from 0.5 to "
-                              "0.5. A=0.000000C+0.500000, R\u00B2=1.00000. No standard lies") +
-                   tail;
+                              "0.5. A=0.000000C+0.500000, R\u00B2=1.00000. ") +
+                   untested;
     }
     void describes_what_the_plot_shows()
     {
@@ -86,6 +86,22 @@ private Q_SLOTS:
         QFETCH(std::vector<double>, y);
         QFETCH(QString, description);
         QCOMPARE(plot_description(x, y, calibrate(x, y)), description);
+    }
+
+    // The list names five standards and counts the rest.
+    void off_the_line_list_stops_at_five()
+    {
+        std::vector<double> x, y;
+        for (int i = 0; i < 40; ++i) {
+            x.push_back(i);
+            y.push_back(0.1 * i);
+        }
+        Calibration cal = *calibrate(x, y);
+        cal.off_line = {0, 6, 12, 18, 24, 30, 36};
+        QCOMPARE(off_line_text(x, y, cal),
+                 QStringLiteral("Standards 1 (0.0, 0.0), 7 (6.0, 0.6), 13 (12.0, 1.2), 19 (18.0, "
+                                "1.8), 25 (24.0, 2.4) and 2 more lie off the line: check them, or "
+                                "measure them again"));
     }
 
     // Any finite standards give a finite description or say that no line fits, never "nan".

@@ -92,6 +92,9 @@ public:
     quint64 readers_made = 0;
     quint64 reader_in_use = 0;
 
+    // How many standards the line in eq_lbl was fitted to; 0 before the first line.
+    std::size_t equation_standards = 0;
+
     // The voltage and absorbance readouts and whether they are live.
     std::unique_ptr<LiveReadouts> readouts;
     // Sets the two big readouts from one reading; they look live again at once.

@@ -92,8 +92,7 @@ Wide hypot_with(double c, Wide w)
 
 } // namespace
 
-std::optional<Calibration> calibrate(std::span<const double> concs,
-                                     std::span<const double> absvals)
+std::optional<Calibration> calibrate(std::span<const double> concs, std::span<const double> absvals)
 {
     const std::size_t n = concs.size();
     if (n < 2 || n != absvals.size() || !all_finite(concs) || !all_finite(absvals))
@@ -181,16 +180,42 @@ std::optional<Calibration> calibrate(std::span<const double> concs,
     int er = 0;
     if (largest > 0.0)
         std::frexp(largest, &er);
-    Sum ssr;
+    Sum ssr_sum;
     for (double& ri : r) {
         ri = std::ldexp(ri, -er);
-        ssr.add_product(ri, ri);
+        ssr_sum.add_product(ri, ri);
     }
-    if (syy > 0.0)
-        cal.r2 = 1.0 - value(wide(ssr.value(), 2 * er) / wide(syy));
+    double ssr = ssr_sum.value();
+
+    // The rounding of the data: standards that lie exactly on a line in decimals lie off it as
+    // doubles by up to u·(|y| + |m·x|) each (u = 2^-53), and the residuals, a projection of those
+    // errors, have a standard deviation of at most sqrt(n / (n - 2))·u·max(|y| + |m·x|), below
+    // sqrt(3)·u·max(...) from three standards on. The fit's own arithmetic adds a few u more;
+    // 8·u covers both. A measured absorbance scatters by orders of magnitude more.
+    double size = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+        size = std::max(size, std::abs(y[i]) + std::abs(f.m * x[i]));
+    const double rounding = std::ldexp(size, -50);
+    const double rounding_here = std::ldexp(rounding, -er); // in the residuals' scale
+    const double s_all = n >= 3 ? std::sqrt(ssr / (nd - 2.0)) : 0.0;
+    if (n >= 3 && s_all <= rounding_here) {
+        cal.rounding_only = true;
+        ssr = 0.0;
+        // Such standards lie on a line through zero when the intercept is no more than their
+        // rounding: 0.1, 0.2, 0.3, 0.4 give +0.000000, not -1.4e-17.
+        if (std::abs(cal.line.b) <= std::ldexp(rounding, f.ey))
+            cal.line.b = 0.0;
+    }
+
+    if (syy > 0.0 && !cal.rounding_only) {
+        // A slope of exactly zero explains nothing; otherwise 1 - ssr/syy, held within [0, 1]
+        // where rounding would step outside.
+        cal.r2 =
+            n_sxy == 0.0 ? 0.0 : std::clamp(1.0 - value(wide(ssr, 2 * er) / wide(syy)), 0.0, 1.0);
+    }
 
     if (n >= 3) {
-        const double s = std::sqrt(ssr.value() / (nd - 2.0));
+        const double s = std::sqrt(ssr / (nd - 2.0));
         f.s = s;
         f.es = er;
         const Wide sd = wide(s, er);
@@ -201,10 +226,27 @@ std::optional<Calibration> calibrate(std::span<const double> concs,
         stats.s_b = value(sd * wide(std::sqrt(1.0 / nd + f.x_mean * (f.x_mean / f.sxx)), f.ey));
         if (std::isfinite(stats.s_yx) && std::isfinite(stats.s_m) && std::isfinite(stats.s_b))
             cal.stats = stats;
-        for (std::size_t i = 0; i < n; ++i)
-            if (std::abs(r[i]) > 2.0 * s)
-                cal.off_line.push_back(order[i]);
-        std::sort(cal.off_line.begin(), cal.off_line.end());
+    }
+
+    // Each standard against the line through the others: its residual over its standard error,
+    // e / (s_(i) · sqrt(1 - h)), with s_(i)² = (ssr - e² / (1 - h)) / (n - 3) the scatter of the
+    // others about their own line, and h its leverage.
+    if (n >= 4) {
+        cal.off_line_tested = true;
+        const std::optional<double> t = t_upper(n - 3, off_line_false_alarms / (2.0 * nd));
+        if (t && !cal.rounding_only) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const double e = std::abs(r[i]);
+                const double free = 1.0 - (1.0 / nd + du[i] * (du[i] / f.sxx));
+                if (!(free > 0x1p-40) || e <= rounding_here)
+                    continue; // a standard the line must pass through says nothing of it
+                const double others = std::max(0.0, ssr - e * (e / free));
+                const double s_others = std::sqrt(others / (nd - 3.0));
+                if (e > *t * s_others * std::sqrt(free))
+                    cal.off_line.push_back(order[i]);
+            }
+            std::sort(cal.off_line.begin(), cal.off_line.end());
+        }
     }
     return cal;
 }
@@ -258,7 +300,12 @@ std::vector<double> line_xs(std::span<const double> concs, int count)
 
 std::optional<double> t95(std::size_t df)
 {
-    if (df == 0)
+    return t_upper(df, 0.025);
+}
+
+std::optional<double> t_upper(std::size_t df, double tail)
+{
+    if (df == 0 || !(tail > 0.0 && tail < 1.0))
         return std::nullopt;
     namespace bp = boost::math::policies;
     // Errors come back as values, checked below; and the same double arithmetic on every
@@ -268,7 +315,7 @@ std::optional<double> t95(std::size_t df)
                    bp::overflow_error<bp::ignore_error>, bp::evaluation_error<bp::ignore_error>,
                    bp::rounding_error<bp::ignore_error>, bp::promote_double<false>>;
     const boost::math::students_t_distribution<double, Policy> dist(static_cast<double>(df));
-    const double t = boost::math::quantile(boost::math::complement(dist, 0.025));
+    const double t = boost::math::quantile(boost::math::complement(dist, tail));
     if (!std::isfinite(t) || t <= 0.0)
         return std::nullopt;
     return t;
@@ -276,26 +323,35 @@ std::optional<double> t95(std::size_t df)
 
 std::optional<UnknownEstimate> unknown_estimate(const Calibration& cal, double y0)
 {
-    if (!std::isfinite(y0))
-        return std::nullopt;
-    UnknownEstimate estimate;
-    estimate.x0 = (y0 - cal.line.b) / cal.line.m;
-    if (!std::isfinite(estimate.x0))
-        return std::nullopt;
     const Calibration::Scaled& fit = cal.scaled;
+    if (!std::isfinite(y0) || fit.m == 0.0)
+        return std::nullopt;
+    // y0 - ȳ and y0 less the line's absorbance at the reference standard, taken at the scale of
+    // the larger of y0 and the standards.
+    int ey0 = 0;
+    std::frexp(y0, &ey0);
+    const int ed = y0 == 0.0 ? fit.ey : std::max(ey0, fit.ey);
+    const double d_ref = std::ldexp(y0, -ed) - std::ldexp(fit.y_ref, fit.ey - ed);
+    const double d = std::ldexp(y0, -ed) - std::ldexp(fit.y_mean, fit.ey - ed);
+
+    // x0 = x_ref + (y0 - y_ref) / m, with the slope of the fit's own units: a slope that is
+    // subnormal in the data's units keeps all its digits there.
+    UnknownEstimate estimate;
+    const Wide step = wide(d_ref, ed - fit.ey + fit.ex) / wide(fit.m);
+    const bool down = (d_ref < 0.0) != (fit.m < 0.0);
+    estimate.x0 = std::ldexp(fit.x_ref, fit.ex) + (down ? -value(step) : value(step));
+    if (std::isnan(estimate.x0))
+        return std::nullopt;
     const std::size_t n = cal.n;
     estimate.df = n - 2;
     const std::optional<double> t = t95(estimate.df);
-    if (!t)
+    // An x0 beyond the largest double is shown as such, with no interval.
+    if (!t || !std::isfinite(estimate.x0))
         return estimate;
 
     // s(x0) = (s(y/x) / |m|) * sqrt(1 + 1/n + r²), r = (y0 - ȳ) / (m * sqrt(Sxx)). In the fit's
     // units s(y/x) / |m| is s / |m_scaled| * 2^ex, and r is (y0 - ȳ) / 2^ey / (m_scaled *
-    // sqrt(sxx)), with y0 - ȳ taken at the scale of the larger of the two.
-    int ey0 = 0;
-    std::frexp(y0, &ey0);
-    const int ed = y0 == 0.0 ? fit.ey : std::max(ey0, fit.ey);
-    const double d = std::ldexp(y0, -ed) - std::ldexp(fit.y_mean, fit.ey - ed);
+    // sqrt(sxx)).
     const Wide r = wide(d, ed - fit.ey) / (wide(fit.m) * wide(std::sqrt(fit.sxx)));
     const Wide root = hypot_with(std::sqrt(1.0 + 1.0 / static_cast<double>(n)), r);
     const Wide s_x0 = wide(fit.s, fit.es) * wide(1.0, fit.ex) / wide(fit.m) * root;

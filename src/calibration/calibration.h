@@ -35,6 +35,14 @@ struct FitStats {
 // for 5, towards 1.960 for many. Nothing for 0.
 std::optional<double> t95(std::size_t df);
 
+// The value of Student's t with `df` degrees of freedom that is exceeded with probability `tail`
+// (0 < tail < 1). Nothing for 0 degrees of freedom or a tail outside (0, 1).
+std::optional<double> t_upper(std::size_t df, double tail);
+
+// How often a standard that lies on the line is named as lying off it: 1 % of sets of clean
+// standards, split over the standards and the two sides.
+inline constexpr double off_line_false_alarms = 0.01;
+
 // x0 ± t·s(x0), the range that holds the true concentration with 95 % confidence.
 struct Interval95 {
     double lo = 0.0;
@@ -46,7 +54,7 @@ struct Interval95 {
 
 // A concentration read off the line from one absorbance.
 struct UnknownEstimate {
-    double x0 = 0.0;    // (y0 - b) / m
+    double x0 = 0.0;    // (y0 - b) / m; infinite beyond the largest double
     std::size_t df = 0; // degrees of freedom: standards less two
     // Nothing with no degree of freedom (two standards), or when s(x0) or a bound overflows.
     std::optional<Interval95> interval;
@@ -61,12 +69,21 @@ inline constexpr double zero_rise = 1e-12;
 // give their line to within a few units in the last place.
 struct Calibration {
     std::size_t n = 0;
-    Line line;  // in the data's units
+    Line line; // in the data's units
+    // In [0, 1]: 0 for a slope of exactly zero, 1 when the absorbances are equal or every
+    // residual is rounding.
     double r2 = 1.0;
     std::optional<FitStats> stats; // three or more standards
-    // Standards (0-based, in order of entry) whose residual exceeds twice the residual standard
-    // deviation; only with three or more standards.
+    // The residuals are no larger than the rounding of the data themselves (the standards lie on
+    // a line but for the last digits of their doubles): the scatter counts as exactly zero, and
+    // an intercept no larger than that rounding is zero.
+    bool rounding_only = false;
+    // Standards (0-based, in order of entry) that lie off the line: the line through the other
+    // standards misses each by more than Student's t at a two-sided off_line_false_alarms / n,
+    // with n - 3 degrees of freedom, times its own standard error (an externally studentized
+    // residual), and by more than the rounding of the data. Tested from four standards on.
     std::vector<std::size_t> off_line;
+    bool off_line_tested = false;
     double c_lo = 0.0, c_hi = 0.0; // smallest and largest concentration
     double a_lo = 0.0, a_hi = 0.0; // smallest and largest absorbance
 
@@ -97,8 +114,10 @@ struct Calibration {
 std::optional<Calibration> calibrate(std::span<const double> concs,
                                      std::span<const double> absvals);
 
-// The concentration for absorbance y0, (y0 - b) / m, and its interval. Nothing when y0 or the
-// concentration is not finite (a zero slope, or overflow).
+// The concentration for absorbance y0, (y0 - b) / m, read off the line in the fit's own units so
+// that it keeps its digits however small or large the slope, and its interval. An x0 beyond the
+// largest double is infinite, with no interval. Nothing when y0 is not finite or the slope is
+// zero.
 std::optional<UnknownEstimate> unknown_estimate(const Calibration& cal, double y0);
 
 } // namespace spectro

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace spectro {
@@ -54,8 +55,7 @@ QString stats_text(const FitStats& stats)
     // Written as the slope is: a nonzero deviation never reads as zero.
     return QStringLiteral("s(m)=") + format_nonzero(stats.s_m, 6, 7) + QStringLiteral("\ns(b)=") +
            format_nonzero(stats.s_b, 6, 7) + QStringLiteral("\ns(y/x)=") +
-           format_nonzero(stats.s_yx, 6, 7) +
-           QStringLiteral("\nn=") + QString::number(stats.n);
+           format_nonzero(stats.s_yx, 6, 7) + QStringLiteral("\nn=") + QString::number(stats.n);
 }
 
 QString interval_text(const UnknownEstimate& estimate)
@@ -96,23 +96,35 @@ QString plot_description(std::span<const double> concs, std::span<const double> 
         return QStringLiteral("No line can be fitted through these standards");
     }
 
-    QString text = QStringLiteral("%1 standards. Concentration from %2 to %3, absorbance from %4 "
-                                  "to %5. %6, %7. ")
-                       .arg(cal->n)
-                       .arg(format_shortest(cal->c_lo), format_shortest(cal->c_hi),
-                            absorbance_text(cal->a_lo), absorbance_text(cal->a_hi),
-                            equation_text(cal->line), r2_text(cal->r2));
+    QString text =
+        QStringLiteral("%1 standards. Concentration from %2 to %3, absorbance from %4 "
+                       "to %5. %6, %7. ")
+            .arg(cal->n)
+            .arg(format_shortest(cal->c_lo), format_shortest(cal->c_hi), absorbance_text(cal->a_lo),
+                 absorbance_text(cal->a_hi), equation_text(cal->line), r2_text(cal->r2));
 
-    const std::vector<std::size_t>& off = cal->off_line;
-    const QLatin1String rest(" more than twice the residual standard deviation off the line.");
+    return text + off_line_text(concs, absvals, *cal) + QLatin1Char('.');
+}
+
+QString off_line_text(std::span<const double> concs, std::span<const double> absvals,
+                      const Calibration& cal)
+{
+    if (cal.n < 3)
+        return {};
+    if (!cal.off_line_tested)
+        return QStringLiteral("With three standards none can be tested against the line: a "
+                              "fourth shows whether one lies off it");
+    const std::vector<std::size_t>& off = cal.off_line;
     if (off.empty())
-        return text + QStringLiteral("No standard lies") + rest;
+        return QStringLiteral("No standard lies off the line");
 
     QStringList listed;
     for (std::size_t i : off) {
         if (listed.size() == max_listed)
             break;
-        listed << QStringLiteral("%1 (concentration %2, absorbance %3)")
+        if (i >= concs.size() || i >= absvals.size())
+            break;
+        listed << QStringLiteral("%1 (%2, %3)")
                       .arg(i + 1)
                       .arg(format_shortest(concs[i]), absorbance_text(absvals[i]));
     }
@@ -124,8 +136,48 @@ QString plot_description(std::span<const double> concs, std::span<const double> 
         list +=
             (i + 1 == listed.size() ? QStringLiteral(" and ") : QStringLiteral(", ")) + listed[i];
     if (off.size() == 1)
-        return text + QStringLiteral("Standard ") + list + QStringLiteral(" lies") + rest;
-    return text + QStringLiteral("Standards ") + list + QStringLiteral(" lie") + rest;
+        return QStringLiteral("Standard ") + list +
+               QStringLiteral(" lies off the line: check it, or measure it again");
+    return QStringLiteral("Standards ") + list +
+           QStringLiteral(" lie off the line: check them, or measure them again");
+}
+
+QString no_fit_reason(std::span<const double> concs, std::span<const double> absvals)
+{
+    const auto finite = [](std::span<const double> v) {
+        return std::all_of(v.begin(), v.end(), [](double d) { return std::isfinite(d); });
+    };
+    if (!finite(concs) || !finite(absvals))
+        return QStringLiteral("a concentration or absorbance is not a finite number");
+    if (!concs.empty() &&
+        std::all_of(concs.begin(), concs.end(), [&](double c) { return c == concs.front(); }))
+        return QStringLiteral("their concentrations are all equal");
+    return QStringLiteral("the line's slope or intercept lies beyond the largest number");
+}
+
+QString old_equation_text(std::size_t fitted, std::size_t recorded, const QString& reason)
+{
+    return QStringLiteral("This is the line of the first %1 standards, the last that could be "
+                          "fitted. The %2 standards now recorded cannot be fitted: %3.")
+        .arg(fitted)
+        .arg(recorded)
+        .arg(reason);
+}
+
+QString extrapolation_text(const Calibration& cal, double x0)
+{
+    // A reading at an end standard comes back within rounding of its concentration, on either
+    // side: only beyond a billionth of the span, and beyond a few units in the last place, is
+    // it outside.
+    const double span = cal.c_hi * 0.5 - cal.c_lo * 0.5; // halved: never overflows
+    const double size = std::max(std::abs(cal.c_lo), std::abs(cal.c_hi));
+    const double slack = std::max(span * 2e-9, 8.0 * (size - std::nextafter(size, 0.0)));
+    const bool below = x0 < cal.c_lo && cal.c_lo - x0 > slack;
+    const bool above = x0 > cal.c_hi && x0 - cal.c_hi > slack;
+    if (!below && !above)
+        return {};
+    return QStringLiteral("Extrapolated: outside the standards (%1 to %2)")
+        .arg(format_shortest(cal.c_lo), format_shortest(cal.c_hi));
 }
 
 CalibrationTexts calibration_texts(std::span<const double> concs, std::span<const double> absvals,
@@ -138,7 +190,8 @@ CalibrationTexts calibration_texts(std::span<const double> concs, std::span<cons
     texts.box = equation_text(cal->line) + QLatin1Char('\n') + r2_text(cal->r2);
     texts.equation_label = QStringLiteral("Equation:\n") + texts.box;
     if (cal->stats)
-        texts.details = stats_text(*cal->stats);
+        texts.details = stats_text(*cal->stats) + QLatin1Char('\n');
+    texts.details += off_line_text(concs, absvals, *cal);
     return texts;
 }
 

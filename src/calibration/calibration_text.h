@@ -34,11 +34,28 @@ QString interval_text(const UnknownEstimate& estimate);
 
 inline const QString request_title = QStringLiteral("Add at least three standards");
 
+// Which standards lie off the line, in a chemist's words: "Standard 3 (0.24, 0.651) lies off the
+// line: check it, or measure it again"; that none does; or, with three standards, that none can be
+// tested. Empty below three standards.
+QString off_line_text(std::span<const double> concs, std::span<const double> absvals,
+                      const Calibration& cal);
+
+// Why no line can be fitted through these standards, as the end of a sentence: "their
+// concentrations are all equal".
+QString no_fit_reason(std::span<const double> concs, std::span<const double> absvals);
+
+// What the equation label says of its line once the standards can no longer be fitted: that it
+// is the line of the first `fitted` standards, and why the `recorded` ones cannot be fitted.
+QString old_equation_text(std::size_t fitted, std::size_t recorded, const QString& reason);
+
+// "Extrapolated: outside the standards (0.08 to 0.4)" when x0 lies outside the standards'
+// concentrations; empty inside them, at their ends, or for a not-a-number.
+QString extrapolation_text(const Calibration& cal, double x0);
+
 // The plot's request while fewer than three standards are recorded; why there is no line when it
 // cannot be fitted (`cal` empty). Otherwise the number of standards, the ranges of concentration
 // and absorbance (written as the table writes them), the equation and R² as the plot's box writes
-// them, and which standards, if any, lie more than twice the residual standard deviation off the
-// line.
+// them, and off_line_text().
 QString plot_description(std::span<const double> concs, std::span<const double> absvals,
                          const std::optional<Calibration>& cal);
 
@@ -46,8 +63,9 @@ QString plot_description(std::span<const double> concs, std::span<const double> 
 struct CalibrationTexts {
     QString box;            // the plot's box: the equation and R²
     QString equation_label; // "Equation:", the equation, R²
-    QString details;        // the statistics, for the tool tips; empty below three standards
-    QString description;    // plot_description()
+    // The statistics and off_line_text(), for the tool tips; empty below three standards.
+    QString details;
+    QString description; // plot_description()
 };
 // The texts for the standards and their calibration (nothing when it failed); with fewer than
 // three standards or no calibration only the description is written.

@@ -20,11 +20,16 @@ void measure_unknown(App& app)
         app.show_error(QStringLiteral("Error"), QStringLiteral("Calibration slope is zero"));
         return;
     }
-    const double a = latest_absorbance(app.state);
-    const std::optional<UnknownEstimate> estimate = unknown_estimate(*cal, a);
-    const double concentration = (a - cal->line.b) / cal->line.m;
-    app.ui.unk_lbl->set_text(QStringLiteral("Unknown: ") + concentration_text(concentration));
-    app.ui.unk_lbl->set_details(estimate ? interval_text(*estimate) : QString());
+    const std::optional<UnknownEstimate> estimate =
+        unknown_estimate(*cal, latest_absorbance(app.state));
+    if (!estimate)
+        return;
+    app.ui.unk_lbl->set_text(QStringLiteral("Unknown: ") + concentration_text(estimate->x0));
+    QString details = interval_text(*estimate);
+    const QString outside = extrapolation_text(*cal, estimate->x0);
+    if (!outside.isEmpty())
+        details = outside + QLatin1Char('\n') + details;
+    app.ui.unk_lbl->set_details(details);
 }
 
 } // namespace spectro

@@ -3,6 +3,7 @@
 
 #include "app/accessibility.h"
 #include "app/app.h"
+#include "app/look.h"
 #include "app/number_text.h"
 #include "calibration/axis_ticks.h"
 #include "calibration/calibration_text.h"
@@ -17,6 +18,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QScatterSeries>
 
@@ -90,13 +93,22 @@ void describe_plot(QWidget* canvas, const QString& description)
     announce_description(canvas);
 }
 
+// The equation label's two looks: the line of the standards now recorded, in black; or the last
+// line that could be fitted, in grey, with what it stands for in its details.
+void show_equation_details(FittedLabel* eq_lbl, bool current, const QString& details)
+{
+    QPalette p = eq_lbl->palette();
+    p.setColor(QPalette::WindowText, current ? QColor(Qt::black) : old_value_grey);
+    eq_lbl->setPalette(p);
+    eq_lbl->set_details(details);
+}
+
 } // namespace
 
 std::unique_ptr<Plot> build_plot(QWidget* parent)
 {
     auto plot = std::make_unique<Plot>();
     plot->chart = new QChart();
-    plot->chart->legend()->hide();
     plot->chart->setBackgroundRoundness(0);
     plot->chart->setDropShadowEnabled(false);
     QFont title_font = plot->chart->titleFont();
@@ -119,12 +131,25 @@ std::unique_ptr<Plot> build_plot(QWidget* parent)
     plot->points->setBorderColor(QColor(0x1f, 0x77, 0xb4));
     plot->line = new QLineSeries(plot->chart);
     plot->line->setPen(QPen(QColor(0xff, 0x7f, 0x0e), 2));
-    for (QXYSeries* s :
-         {static_cast<QXYSeries*>(plot->line), static_cast<QXYSeries*>(plot->points)}) {
+    // A standard off the line differs by shape as well as colour, and the legend names it.
+    plot->off_points = new QScatterSeries(plot->chart);
+    plot->off_points->setName(QStringLiteral("Off the line: check or measure again"));
+    plot->off_points->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
+    plot->off_points->setMarkerSize(13);
+    plot->off_points->setColor(QColor(0xd6, 0x27, 0x28));
+    plot->off_points->setBorderColor(Qt::black);
+    for (QXYSeries* s : {static_cast<QXYSeries*>(plot->line), static_cast<QXYSeries*>(plot->points),
+                         static_cast<QXYSeries*>(plot->off_points)}) {
         plot->chart->addSeries(s);
         s->attachAxis(plot->x_axis);
         s->attachAxis(plot->y_axis);
     }
+    QLegend* legend = plot->chart->legend();
+    legend->setAlignment(Qt::AlignBottom);
+    for (QXYSeries* s :
+         {static_cast<QXYSeries*>(plot->line), static_cast<QXYSeries*>(plot->points)})
+        for (QLegendMarker* marker : legend->markers(s))
+            marker->setVisible(false);
 
     // The equation box: white at 80 % opacity, its text fully opaque.
     plot->box = new QGraphicsRectItem(plot->chart);
@@ -156,9 +181,12 @@ void Plot::show_nothing()
 {
     chart->setTitle(QString());
     points->clear();
+    off_points->clear();
     line->clear();
     points->setVisible(false);
+    off_points->setVisible(false);
     line->setVisible(false);
+    chart->legend()->setVisible(false);
     box->setVisible(false);
     x_axis->setTitleText(QString());
     y_axis->setTitleText(QString());
@@ -168,13 +196,13 @@ void Plot::show_nothing()
     fit_x_labels();
 }
 
-void Plot::show_calibration(const QList<QPointF>& standards, const QList<QPointF>& fitted,
-                            const QString& text)
+void Plot::show_calibration(const QList<QPointF>& standards, const QList<QPointF>& off_line,
+                            const QList<QPointF>& fitted, const QString& text)
 {
     chart->setTitle(QString());
     double x_lo = fitted.front().x(), x_hi = fitted.back().x();
     double y_lo = fitted.front().y(), y_hi = y_lo;
-    for (const QList<QPointF>* list : {&standards, &fitted}) {
+    for (const QList<QPointF>* list : {&standards, &off_line, &fitted}) {
         for (const QPointF& p : *list) {
             x_lo = std::min(x_lo, p.x());
             x_hi = std::max(x_hi, p.x());
@@ -188,9 +216,12 @@ void Plot::show_calibration(const QList<QPointF>& standards, const QList<QPointF
     apply_ticks(y_axis, y_ticks);
     fit_x_labels();
     points->replace(in_axis_units(standards, x_ticks, y_ticks));
+    off_points->replace(in_axis_units(off_line, x_ticks, y_ticks));
     line->replace(in_axis_units(fitted, x_ticks, y_ticks));
     points->setVisible(true);
+    off_points->setVisible(!off_line.isEmpty());
     line->setVisible(true);
+    chart->legend()->setVisible(!off_line.isEmpty());
     x_axis->setTitleText(QStringLiteral("Concentration"));
     y_axis->setTitleText(QStringLiteral("Absorbance"));
 
@@ -254,27 +285,38 @@ bool redraw(App& app)
         s.concs.size() < 3 ? std::nullopt : calibrate(s.concs, s.absvals);
     const CalibrationTexts texts = calibration_texts(s.concs, s.absvals, cal);
     if (!cal) {
-        if (s.concs.size() < 3)
+        if (s.concs.size() < 3) {
             app.plot->show_request();
-        else
+        } else {
             app.plot->show_nothing();
+            // The label keeps the last line that could be fitted, greyed, and says so.
+            if (app.equation_standards > 0)
+                show_equation_details(app.ui.eq_lbl, false,
+                                      old_equation_text(app.equation_standards, s.concs.size(),
+                                                        no_fit_reason(s.concs, s.absvals)));
+        }
         describe_plot(app.ui.canvas, texts.description);
         return s.concs.size() < 3;
     }
 
-    QList<QPointF> standards;
-    standards.reserve(static_cast<qsizetype>(s.concs.size()));
-    for (std::size_t i = 0; i < s.concs.size(); ++i)
-        standards.append(QPointF(s.concs[i], s.absvals[i]));
+    QList<QPointF> on_line;
+    QList<QPointF> off_line;
+    on_line.reserve(static_cast<qsizetype>(s.concs.size()));
+    for (std::size_t i = 0; i < s.concs.size(); ++i) {
+        const QPointF p(s.concs[i], s.absvals[i]);
+        const bool off = std::binary_search(cal->off_line.begin(), cal->off_line.end(), i);
+        (off ? off_line : on_line).append(p);
+    }
     QList<QPointF> fitted;
     fitted.reserve(line_points);
     for (double x : line_xs(s.concs, line_points))
         fitted.append(QPointF(x, cal->at(x)));
 
     app.plot->box_details = texts.details;
-    app.plot->show_calibration(standards, fitted, texts.box);
+    app.plot->show_calibration(on_line, off_line, fitted, texts.box);
     app.ui.eq_lbl->set_text(texts.equation_label);
-    app.ui.eq_lbl->set_details(texts.details);
+    show_equation_details(app.ui.eq_lbl, true, texts.details);
+    app.equation_standards = s.concs.size();
     describe_plot(app.ui.canvas, texts.description);
     return true;
 }

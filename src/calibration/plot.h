@@ -30,7 +30,8 @@ struct Plot {
     QChart* chart = nullptr;
     QCategoryAxis* x_axis = nullptr; // a label of our own at each tick
     QCategoryAxis* y_axis = nullptr;
-    QScatterSeries* points = nullptr;
+    QScatterSeries* points = nullptr;     // the standards on the line
+    QScatterSeries* off_points = nullptr; // those that lie off it: red triangles, in the legend
     QLineSeries* line = nullptr;
     QGraphicsRectItem* box = nullptr; // the equation box in the plot
     QGraphicsSimpleTextItem* box_text = nullptr;
@@ -46,9 +47,10 @@ struct Plot {
     void show_request();
     // Empty axes: no title, points, line, axis titles or box.
     void show_nothing();
-    // Calibration state: standards, fitted line (both in data units), axis titles and the box.
-    void show_calibration(const QList<QPointF>& standards, const QList<QPointF>& fitted,
-                          const QString& box_text);
+    // Calibration state: standards on and off the line, fitted line (all in data units), axis
+    // titles and the box.
+    void show_calibration(const QList<QPointF>& standards, const QList<QPointF>& off_line,
+                          const QList<QPointF>& fitted, const QString& box_text);
     // Turns the x labels upright when they cannot stand side by side in the plot's width, and
     // back when they can.
     void fit_x_labels();

@@ -365,7 +365,9 @@ def main():
         description = plot.description
         check(description.startswith('3 standards. Concentration from 1.0 to 4.0, absorbance '
                                      'from 0.2') and eq.split('\n')[1] in description and
-              'off the line.' in description, f'the plot is described: {description!r}')
+              description.endswith('With three standards none can be tested against the line: a '
+                                   'fourth shows whether one lies off it.'),
+              f'the plot is described: {description!r}')
 
         # The unknown, then Tab on to Measure Unknown.
         device.stdin.write('2.7\n')
@@ -393,7 +395,8 @@ def main():
               f'the unknown is described by its interval around it: {interval!r}')
         stats = equation.description
         check(re.fullmatch(r's\(m\)=(0\.\d{6}|\d\.\d{6}e-\d\d)\ns\(b\)=0\.\d{6}'
-                           r'\ns\(y/x\)=0\.\d{6}\nn=3', stats)
+                           r'\ns\(y/x\)=0\.\d{6}\nn=3\nWith three standards none can be tested '
+                           r'against the line: a fourth shows whether one lies off it', stats)
               is not None, f'the equation is described by its statistics: {stats!r}')
         for name in ['Calibration plot', 'COM Port']:
             key('Tab')

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Takes standards and a reading from the input's bit patterns and checks the fit's statistics and
 // the unknown's interval: for any finite values, results that are finite or absent, never NaN;
-// the same bits in any order of the standards; x0 exactly as Measure Unknown computes it; an
-// interval around x0, present whenever a second computation in long double finds its bounds well
-// inside the double range; and texts without "nan", "inf" or a decimal comma (the C locale is set
-// to one with a decimal comma where it exists). From the same bytes, small integers moved far from
-// zero give standards whose line, R² and flatness are known exactly in integer arithmetic: the fit
-// must meet them to within a few units in the last place.
+// the same bits in any order of the standards; x0 as (reading - b) / m gives it, to the digits
+// that formula keeps; an interval around x0, present whenever a second computation in long double
+// finds its bounds well inside the double range; and texts without "nan", "inf" or a decimal comma
+// (the C locale is set to one with a decimal comma where it exists). From the same bytes, small
+// integers moved far from zero, their absorbances scaled by a power of two, give standards whose
+// line, R², scatter and flatness are known exactly in integer arithmetic: the fit must meet them to
+// within a few units in the last place, count a scatter as rounding only when it is, and call the
+// line flat exactly when its rise is below the threshold (the scaling takes the rise to both sides
+// of it).
 //
 // Input: the reading's 8 bytes, then 16 bytes per standard (concentration, absorbance), at most
 // 64 standards; a short tail is padded with zeros. Inputs with a value that is not finite check
@@ -33,6 +36,9 @@ __extension__ typedef __int128 i128; // exact sums of the integer data
 std::vector<double> xs;
 std::vector<double> ys;
 double reading = 0.0;
+// How often the flatness was checked on each side of the threshold, printed at exit.
+unsigned long flat_checked = 0;
+unsigned long rising_checked = 0;
 
 void check(bool ok, const char* what)
 {
@@ -52,14 +58,15 @@ bool same_bits(double a, double b)
 // Standards k[i] + offset with absorbances y[i], all small integers but the offset (a power of two
 // up to 2^52, so that every concentration is exact): the line and R² from exact sums.
 void check_exact_line(const std::vector<std::int16_t>& k, const std::vector<std::int16_t>& y,
-                      double offset)
+                      double offset, int shrink)
 {
+    const long double scale = std::ldexp(1.0L, -shrink); // the absorbances' power of two
     const std::size_t count = k.size();
     std::vector<double> cx(count), cy(count);
     i128 sk = 0, sy = 0, skk = 0, sky = 0, syy = 0;
     for (std::size_t i = 0; i < count; ++i) {
         cx[i] = offset + k[i];
-        cy[i] = y[i];
+        cy[i] = std::ldexp(static_cast<double>(y[i]), -shrink);
         sk += k[i];
         sy += y[i];
         skk += k[i] * k[i];
@@ -67,20 +74,20 @@ void check_exact_line(const std::vector<std::int16_t>& k, const std::vector<std:
         syy += y[i] * y[i];
     }
     const auto n = static_cast<i128>(count);
-    const i128 d = n * skk - sk * sk; // n·Sxx
+    const i128 d = n * skk - sk * sk;   // n·Sxx
     const i128 num = n * sky - sk * sy; // n·Sxy
-    const i128 e = n * syy - sy * sy;  // n·Syy
+    const i128 e = n * syy - sy * sy;   // n·Syy
     const auto cal = spectro::calibrate(cx, cy);
     if (count < 2 || d == 0) {
         check(!cal, "a line through standards of one concentration");
         return;
     }
     check(bool(cal), "no line through distinct small integers");
-    const long double m = static_cast<long double>(num) / static_cast<long double>(d);
+    const long double m = static_cast<long double>(num) / static_cast<long double>(d) * scale;
     // b = (Sy·d - num·Sk) / (n·d) - m·offset, over one denominator.
     const auto off = static_cast<i128>(offset);
     const long double b = static_cast<long double>(sy * d - num * sk - num * off * n) /
-                          static_cast<long double>(n * d);
+                          static_cast<long double>(n * d) * scale;
     const long double ulp = std::numeric_limits<double>::epsilon();
     check(std::abs(cal->line.m - m) <= 4 * ulp * std::abs(m), "slope off the exact one");
     // b = ȳ - m·x̄: within a few units in the last place of its largest term.
@@ -89,15 +96,40 @@ void check_exact_line(const std::vector<std::int16_t>& k, const std::vector<std:
         size = std::max({size, std::abs(m * static_cast<long double>(cx[i])),
                          std::abs(static_cast<long double>(cy[i]))});
     check(std::abs(cal->line.b - b) <= 8 * ulp * size, "intercept off the exact one");
-    const long double r2 = e == 0 ? 1.0L
-                                  : static_cast<long double>(num) * static_cast<long double>(num) /
-                                        (static_cast<long double>(d) * static_cast<long double>(e));
+    // The scatter about the line: ssr = (e·d - num²) / (n·d), exactly; rounding only when its
+    // standard deviation is within the rounding of the data, 2^-50 · max(|y| + |m·x|), which the
+    // fit decides on its own sums: only a clear side of that bound is checked.
+    const i128 n_d_ssr = e * d - num * num;
+    if (count >= 3) {
+        const long double s =
+            std::sqrt(static_cast<long double>(n_d_ssr) / static_cast<long double>(n * d) /
+                      static_cast<long double>(count - 2)) *
+            scale;
+        long double bound = 0.0L;
+        for (std::size_t i = 0; i < count; ++i)
+            bound = std::max(bound, std::abs(static_cast<long double>(cy[i])) +
+                                        std::abs(m * static_cast<long double>(cx[i])));
+        bound = std::ldexp(bound, -50);
+        if (s > 2.0L * bound)
+            check(!cal->rounding_only, "a real scatter counted as rounding");
+        if (s < 0.5L * bound)
+            check(cal->rounding_only, "rounding counted as a scatter");
+    }
+    long double r2 = 1.0L;
+    if (e != 0 && !cal->rounding_only)
+        r2 = static_cast<long double>(num) * static_cast<long double>(num) /
+             (static_cast<long double>(d) * static_cast<long double>(e));
+    check(cal->r2 >= 0.0 && cal->r2 <= 1.0, "R² outside [0, 1]");
     check(std::abs(cal->r2 - r2) <= 1e-13L, "R² off the exact one");
-    // The rise across the standards, exactly: |num / d| · (largest k - smallest k).
+    if (num == 0 && e != 0 && !cal->rounding_only)
+        check(cal->r2 == 0.0, "R² of a slope of exactly zero");
+    // The rise across the standards, exactly: |num / d| · (largest k - smallest k) · scale.
     const auto [lo, hi] = std::minmax_element(k.begin(), k.end());
     const long double rise = std::abs(m) * static_cast<long double>(*hi - *lo);
-    if (rise > 2e-12L || rise < 0.5e-12L)
+    if (std::abs(rise - 1e-12L) > 1e-9L * 1e-12L) {
         check(cal->flat() == (rise < 1e-12L), "flat decided against the exact rise");
+        ++(rise < 1e-12L ? flat_checked : rising_checked);
+    }
 }
 
 bool readable(const QString& text)
@@ -116,6 +148,10 @@ bool readable(const QString& text)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     std::setlocale(LC_ALL, "de_DE.UTF-8");
+    std::atexit([] {
+        std::fprintf(stderr, "flatness checked: %lu flat lines, %lu rising lines\n", flat_checked,
+                     rising_checked);
+    });
     return 0;
 }
 
@@ -142,7 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::memcpy(&y[i], bytes.data() + 16 + 16 * i, 2);
         }
         const int power = bytes[0] % 53;
-        check_exact_line(k, y, (bytes[1] & 1 ? -1.0 : 1.0) * std::ldexp(1.0, power));
+        // Rises of up to 2^31 and down to 2^-95 or so: both sides of 1e-12 (about 2^-40).
+        const int shrink = bytes[2] % 64;
+        check_exact_line(k, y, (bytes[1] & 1 ? -1.0 : 1.0) * std::ldexp(1.0, power), shrink);
     }
     const auto cal = calibrate(xs, ys);
     const auto line = cal ? std::optional<Line>(cal->line) : std::nullopt;
@@ -181,8 +219,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!e)
         return 0;
 
-    check(same_bits(e->x0, (reading - line->b) / line->m), "x0 differs from Measure Unknown's");
-    check(std::isfinite(e->x0), "x0 not finite");
+    // x0 is read off the scaled fit; (reading - b) / m from the rounded line agrees to the digits
+    // it keeps, where the slope is a normal number.
+    const double plain = (reading - line->b) / line->m;
+    if (std::isfinite(plain) && std::isfinite(e->x0) && std::abs(line->m) >= DBL_MIN) {
+        const double reach =
+            std::max({std::abs(plain), std::abs(cal->c_lo), std::abs(cal->c_hi),
+                      (std::abs(reading) + std::abs(line->b)) / std::abs(line->m)});
+        check(std::abs(e->x0 - plain) <= 1e-9 * reach, "x0 differs from (reading - b) / m");
+    }
+    check(std::isfinite(e->x0) || !e->interval, "an interval around an infinite x0");
+    if (!std::isfinite(e->x0)) {
+        check(readable(interval_text(*e)), "the interval text of an infinite x0");
+        return 0;
+    }
     check(e->df == count - 2, "degrees of freedom");
     check(same_bits(e->x0, r_e->x0) && bool(e->interval) == bool(r_e->interval),
           "order changes the estimate");
@@ -223,7 +273,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const auto digits_kept = [](double v) { return v == 0.0 || std::abs(v) >= DBL_MIN; };
-    if (!digits_kept(stats->s_yx) || !digits_kept(stats->s_m) || !digits_kept(line->m))
+    // A slope that underflows to zero in the data's units keeps no digits at all, though x0,
+    // read off the scaled fit, does.
+    if (!digits_kept(stats->s_yx) || !digits_kept(stats->s_m) || !digits_kept(line->m) ||
+        line->m == 0.0)
         return 0;
     const long double first = static_cast<long double>(stats->s_yx) / m;
     const long double second =

@@ -163,6 +163,38 @@ private Q_SLOTS:
         QCOMPARE(accessible_text(ui.unk_lbl), QStringLiteral("Unknown: 3.0000"));
     }
 
+    // Every control says what it does and what comes first, to the mouse and to a screen reader.
+    void controls_say_what_they_do_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("port") << "port"
+                              << "Close the board's serial monitor first";
+        QTest::newRow("Connect") << "connect_btn"
+                                 << "starts reading the instrument";
+        QTest::newRow("Set Blank") << "blank_btn"
+                                   << "before the standards";
+        QTest::newRow("entry") << "entry"
+                               << "with a decimal point, e.g. 0.25 or 2.5e-3";
+        QTest::newRow("Add Standard") << "std_btn"
+                                      << "The blank first, then one standard at a "
+                                         "time from low to high";
+        QTest::newRow("Measure Unknown") << "measure_btn"
+                                         << "(two at least)";
+    }
+    void controls_say_what_they_do()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, says);
+        auto* control = app->ui.root->findChild<QWidget*>(name);
+        QVERIFY(control);
+        QVERIFY2(control->toolTip().contains(says), qPrintable(control->toolTip()));
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(a);
+        QCOMPARE(a->text(QAccessible::Description), control->toolTip());
+        QCOMPARE(int(control_help(app->ui).size()), 6);
+    }
+
     void tab_follows_the_reading_order()
     {
         QVERIFY(activate());

@@ -87,6 +87,15 @@ QBoxLayout* padded(QBoxLayout* into, QWidget* w, int horizontal, int vertical, i
     return box;
 }
 
+void describe_control(QWidget* control, const QString& help)
+{
+    control->setToolTip(help);
+    control->setAccessibleDescription(help);
+    // The port box's edit field is what has the focus while typing.
+    if (auto* box = qobject_cast<QComboBox*>(control); box && box->lineEdit())
+        box->lineEdit()->setAccessibleDescription(help);
+}
+
 } // namespace
 
 QIcon load_icon()
@@ -110,6 +119,29 @@ App::~App()
     ser.reset();
     plot.reset();
     root_.reset();
+}
+
+std::vector<std::pair<QWidget*, QString>> control_help(const Widgets& ui)
+{
+    return {
+        {ui.port, QStringLiteral("The instrument's serial port: pick it or type its name. Close "
+                                 "the board's serial monitor first: only one program can hold the "
+                                 "port.")},
+        {ui.connect_btn, QStringLiteral("Opens the port and starts reading the instrument; its "
+                                        "readings then appear in the column below.")},
+        {ui.blank_btn, QStringLiteral("Takes the reading on show as the blank: the cuvette with "
+                                      "the solvent alone, once its reading is steady. Set it "
+                                      "before the standards.")},
+        {ui.entry, QStringLiteral("The standard's concentration, in your own unit, with a "
+                                  "decimal point, e.g. 0.25 or 2.5e-3. Return adds the "
+                                  "standard.")},
+        {ui.std_btn, QStringLiteral("Records the concentration typed above with the absorbance on "
+                                    "show. The blank first, then one standard at a time from low "
+                                    "to high, each once its reading is steady.")},
+        {ui.measure_btn, QStringLiteral("Turns the absorbance on show into a concentration "
+                                        "through the line of the standards (two at least). The "
+                                        "unknown in the cuvette, once its reading is steady.")},
+    };
 }
 
 void App::build_window()
@@ -259,6 +291,10 @@ void App::build_window()
     const double scale =
         std::max({1.0, need.width() / start_size.width(), need.height() / start_size.height()});
     root->resize((start_size * scale).toSize().expandedTo(need));
+
+    // What each control does and what must come first, as its tool tip and for screen readers.
+    for (const auto& [control, help] : control_help(ui))
+        describe_control(control, help);
 
     // Tab follows the order in which the window reads: the port and Connect, then the column from
     // the entry down, then the plot.

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QChartView;
@@ -107,6 +108,10 @@ private:
 
     std::unique_ptr<QWidget> root_;
 };
+
+// Each control that acts or takes input, with what it does and what must come first: its tool
+// tip and accessible description.
+std::vector<std::pair<QWidget*, QString>> control_help(const Widgets& ui);
 
 // The commands of the four buttons.
 void connect(App& app);

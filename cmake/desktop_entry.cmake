@@ -2,8 +2,8 @@
 # Run by cmake --install (and so by cpack): writes the menu entry with the lab guide's path under
 # the prefix installed to, which only then is known (the packages install to /usr, a build to
 # /usr/local or to --prefix). Takes DESKTOP_IN, DESKTOP_OUT and GUIDE, the guide's absolute path.
-# The Exec key quotes a path that holds anything but letters, digits and / . _ + -, as the
-# Desktop Entry Specification asks.
+# A path that holds anything but letters, digits and / . _ + - is quoted in the Exec key, with
+# the escapes freedesktop.org's rules for desktop entries ask for.
 # A relative --prefix is taken from the folder cmake --install runs in, as the files are.
 get_filename_component(GUIDE "${GUIDE}" ABSOLUTE)
 set(argument "${GUIDE}")

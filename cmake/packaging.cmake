@@ -113,9 +113,75 @@ if(TARGET spectro_firmware)
 endif()
 
 if(UNIX AND NOT APPLE)
-    configure_file(packaging/spectrophotometer.desktop.in ${SPECTRO_APP_ID}.desktop @ONLY)
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${SPECTRO_APP_ID}.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    # The lab guide (docs/lab-guide.md) as one HTML page, which the menu entry's "Lab guide" action
+    # opens in the desktop's browser. It lives in /usr/share/spectrophotometer/, because a minimal
+    # system may drop /usr/share/doc (dpkg's path-exclude); the documentation folder holds the
+    # Markdown and a link to the page.
+    option(SPECTRO_LAB_GUIDE "Install the lab guide as HTML, with a Lab guide action in the menu \
+entry (needs cmark-gfm)" ON)
+    set(guide_dir ${CMAKE_INSTALL_DATADIR}/spectrophotometer)
+    set(desktop_in ${CMAKE_CURRENT_BINARY_DIR}/desktop/${SPECTRO_APP_ID}.desktop.in)
+    set(desktop_out ${CMAKE_CURRENT_BINARY_DIR}/${SPECTRO_APP_ID}.desktop)
+    # Filled in when installing, under the prefix installed to (cmake/desktop_entry.cmake).
+    set(SPECTRO_LAB_GUIDE_ARGUMENT @SPECTRO_LAB_GUIDE_ARGUMENT@)
+    configure_file(packaging/spectrophotometer.desktop.in ${desktop_in} @ONLY)
+    if(SPECTRO_LAB_GUIDE)
+        find_program(CMARK_GFM_EXECUTABLE cmark-gfm)
+        if(NOT CMARK_GFM_EXECUTABLE)
+            message(FATAL_ERROR "The lab guide's HTML is made with cmark-gfm, which is missing: "
+                "install it (Debian's package cmark-gfm; ./run.sh, ./test.sh and ./package.sh "
+                "do), or configure with -DSPECTRO_LAB_GUIDE=OFF for a build without the guide "
+                "and its menu action")
+        endif()
+        set(guide_html ${CMAKE_CURRENT_BINARY_DIR}/lab-guide/lab-guide.html)
+        add_custom_command(OUTPUT ${guide_html}
+            COMMAND ${CMAKE_COMMAND} -DCMARK_GFM=${CMARK_GFM_EXECUTABLE}
+                -DINPUT=${CMAKE_CURRENT_SOURCE_DIR}/docs/lab-guide.md -DOUTPUT=${guide_html}
+                -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/lab_guide_html.cmake
+            DEPENDS docs/lab-guide.md cmake/lab_guide_html.cmake
+            COMMENT "Making the lab guide's HTML"
+            VERBATIM)
+        add_custom_target(spectro_lab_guide ALL DEPENDS ${guide_html})
+        install(FILES ${guide_html} DESTINATION ${guide_dir})
+        file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/lab-guide/doc)
+        file(CREATE_LINK ../../spectrophotometer/lab-guide.html
+            ${CMAKE_CURRENT_BINARY_DIR}/lab-guide/doc/lab-guide.html SYMBOLIC)
+        install(FILES docs/lab-guide.md ${CMAKE_CURRENT_BINARY_DIR}/lab-guide/doc/lab-guide.html
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/spectrophotometer)
+        install(CODE "
+            set(DESKTOP_IN \"${desktop_in}\")
+            set(DESKTOP_OUT \"${desktop_out}\")
+            set(GUIDE \"\${CMAKE_INSTALL_PREFIX}/${guide_dir}/lab-guide.html\")
+            include(\"${CMAKE_CURRENT_SOURCE_DIR}/cmake/desktop_entry.cmake\")")
+    else()
+        # No guide, no action.
+        file(READ ${desktop_in} entry)
+        string(REGEX REPLACE "Actions=[^\n]*\n" "" entry "${entry}")
+        string(REGEX REPLACE "\n\\[Desktop Action .*$" "" entry "${entry}")
+        file(WRITE ${desktop_out} "${entry}")
+    endif()
+    install(FILES ${desktop_out} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+    # The menu entry as the tests install it (fixture installed_program, tests/CMakeLists.txt): its
+    # Lab guide action opens the guide's page under the prefix installed to, and the documentation
+    # folder's link to the page resolves.
+    if(SPECTRO_LAB_GUIDE AND BUILD_TESTING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        add_test(NAME installed_lab_guide_action COMMAND sh -c [=[
+            set -e
+            desktop="$1/$2/applications/$3.desktop"
+            guide="$1/$2/spectrophotometer/lab-guide.html"
+            exec_line="$(awk '/^\[/ { in_group = ($0 == "[Desktop Action lab-guide]") }
+                in_group && /^Exec=/ { print substr($0, 6); exit }' "$desktop")"
+            [ "$exec_line" = "xdg-open $guide" ] || [ "$exec_line" = "xdg-open \"$guide\"" ] ||
+                { echo "the Lab guide action runs: $exec_line" >&2; exit 1; }
+            grep -q '<title>Lab guide' "$guide"
+            [ -f "$1/$2/doc/spectrophotometer/lab-guide.html" ]
+            [ -f "$1/$2/doc/spectrophotometer/lab-guide.md" ]
+            if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$desktop"; fi
+            ]=] sh ${PROJECT_BINARY_DIR}/tests/installed ${CMAKE_INSTALL_DATADIR} ${SPECTRO_APP_ID})
+        set_tests_properties(installed_lab_guide_action PROPERTIES
+            FIXTURES_REQUIRED installed_program)
+    endif()
 
     # No screenshot rather than one that points nowhere.
     set(SPECTRO_APPSTREAM_SCREENSHOTS "")
@@ -216,6 +282,10 @@ if(LINUX)
     set(CPACK_DEBIAN_${instrument}_PACKAGE_NAME ${instrument_package})
     # Without qt6-wayland Qt runs under Wayland through XWayland.
     set(CPACK_DEBIAN_${program}_PACKAGE_RECOMMENDS "qt6-wayland")
+    if(SPECTRO_LAB_GUIDE)
+        # The menu's Lab guide action opens the guide with xdg-open.
+        string(APPEND CPACK_DEBIAN_${program}_PACKAGE_RECOMMENDS ", xdg-utils")
+    endif()
     if(TARGET virtual-instrument)
         string(APPEND CPACK_DEBIAN_${program}_PACKAGE_RECOMMENDS ", ${instrument_package}")
         set(CPACK_DEBIAN_${instrument}_PACKAGE_ENHANCES ${program_package})
@@ -229,8 +299,9 @@ USB serial port. The program shows the voltage and the absorbance against a
 blank, records calibration standards, fits and plots the least-squares line
 and turns an unknown sample's absorbance into a concentration.
 .
-The package also holds the board's firmware with its wiring notes, and a udev
-rule that lets the user at the desktop open the board's port. The virtual
+The package also holds the board's firmware with its wiring notes, a lab
+guide for a class, and a udev rule that lets the user at the desktop open the
+board's port. The virtual
 instrument, a stand-in for the board, comes in its own package:
 ${instrument_package}.")
     set(CPACK_DEBIAN_${instrument}_DESCRIPTION "\

@@ -56,10 +56,16 @@ inside() {
     echo "== apt fetched $(echo "$pulled" | wc -l) packages from the archive with it"
     ! installed libsimavr2 || fail "installing the program pulled in simavr"
 
+    # desktop_key <file> <group> <key>: the key's value in that group of a menu entry.
+    desktop_key() {
+        awk -v group="[$2]" -v key="$3=" '/^\[/ { in_group = ($0 == group) }
+            in_group && index($0, key) == 1 { print substr($0, length(key) + 1); exit }' "$1"
+    }
+
     echo "== the program starts from its menu entry"
     local desktop exec_line
     desktop="$(dpkg -L "spectrophotometer:$arch" | grep '^/usr/share/applications/.*\.desktop$')"
-    exec_line="$(sed -n 's/^Exec=//p' "$desktop")"
+    exec_line="$(desktop_key "$desktop" "Desktop Entry" Exec)"
     # Field codes (%f, %U, ...) stand for files to open; the menu passes none.
     exec_line="$(echo "$exec_line" | sed -E 's/ +%[fFuUdDnNickvm]//g')"
     echo "Exec=$exec_line"
@@ -89,6 +95,19 @@ inside() {
         kill -KILL "$gui"
     fi
     wait "$gui" 2>/dev/null || true
+
+    echo "== the menu entry's Lab guide action has its guide and xdg-open"
+    local guide_exec guide
+    guide_exec="$(desktop_key "$desktop" "Desktop Action lab-guide" Exec)"
+    echo "Exec=$guide_exec"
+    case "$guide_exec" in
+        "xdg-open /"*) guide="${guide_exec#xdg-open }" ;;
+        *) fail "the Lab guide action runs \"$guide_exec\", not xdg-open on a path" ;;
+    esac
+    [ -f "$guide" ] || fail "the Lab guide action opens $guide, which is not installed"
+    dpkg -S "$guide" | grep -q "^spectrophotometer:$arch: " ||
+        fail "$guide is not the program package's"
+    command -v xdg-open >/dev/null || fail "apt did not bring xdg-open (xdg-utils) along"
 
     echo "== the installed menu entry and AppStream data validate"
     apt-get install -y -q --no-install-recommends desktop-file-utils appstream >/dev/null

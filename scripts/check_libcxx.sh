@@ -18,7 +18,8 @@ need_packages cmake ninja-build clang libc++-dev libc++abi-dev qt6-base-dev qt6-
 mkdir -p "$build_dir"
 CC=clang CXX=clang++ cmake -S "$root_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++ \
-    -DSPECTRO_FIRMWARE=OFF -DSPECTRO_BENCH=OFF >"$build_dir/configure.log" 2>&1 ||
+    -DSPECTRO_FIRMWARE=OFF -DSPECTRO_BENCH=OFF -DSPECTRO_LAB_GUIDE=OFF \
+    >"$build_dir/configure.log" 2>&1 ||
     { cat "$build_dir/configure.log"; exit 1; }
 
 echo "== the core library with libc++"

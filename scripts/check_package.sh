@@ -51,6 +51,8 @@ for f in bin/spectrophotometer share/man/man1/spectrophotometer.1.gz \
     share/spectrophotometer/firmware/spectrophotometer/spectrophotometer.ino \
     share/spectrophotometer/firmware/spectrophotometer.hex \
     lib/udev/rules.d/70-spectrophotometer.rules \
+    share/spectrophotometer/lab-guide.html \
+    share/doc/spectrophotometer/lab-guide.md share/doc/spectrophotometer/lab-guide.html \
     share/doc/spectrophotometer/copyright share/doc/spectrophotometer/changelog.Debian.gz; do
     [ -e "$usr/$f" ] || fail "the package lacks /usr/$f"
 done
@@ -69,6 +71,18 @@ app_id="$(basename "${desktop[0]}" .desktop)"
 desktop-file-validate "${desktop[0]}"
 appstreamcli validate --no-net "$usr/share/metainfo/$app_id.metainfo.xml"
 icon="$(sed -n 's/^Icon=//p' "${desktop[0]}")"
+# The menu's Lab guide action opens the guide's page with xdg-open: the page must be in the package,
+# a whole HTML page, and the package must bring xdg-open along.
+guide_exec="$(awk '/^\[/ { in_group = ($0 == "[Desktop Action lab-guide]") }
+    in_group && /^Exec=/ { print substr($0, 6); exit }' "${desktop[0]}")"
+case "$guide_exec" in
+    "xdg-open /"*) guide="${guide_exec#xdg-open }" ;;
+    *) fail "the menu entry's Lab guide action runs \"$guide_exec\", not xdg-open on a path" ;;
+esac
+[ -f "$tmp/root$guide" ] || fail "the Lab guide action opens $guide, which the package lacks"
+grep -q '<title>Lab guide' "$tmp/root$guide" || fail "$guide has no title"
+dpkg-deb --field "$deb" Recommends Depends | grep -qw xdg-utils ||
+    fail "the package neither depends on nor recommends xdg-utils, for its Lab guide action"
 [ "$icon" = "$app_id" ] || fail "the menu entry's icon is $icon, not $app_id"
 for size in 16 22 24 32 48 64 128 256; do
     png="$usr/share/icons/hicolor/${size}x$size/apps/$app_id.png"

@@ -26,7 +26,8 @@ clang_major="$(clang++ -dumpversion | cut -d. -f1)"
 need_packages "libclang-rt-$clang_major-dev"
 
 CC=clang CXX=clang++ cmake -S "$root_dir" -B "$build_dir" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPECTRO_FUZZ=ON -DBUILD_TESTING=OFF -DSPECTRO_FIRMWARE=OFF
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPECTRO_FUZZ=ON -DBUILD_TESTING=OFF -DSPECTRO_FIRMWARE=OFF \
+    -DSPECTRO_LAB_GUIDE=OFF
 cmake --build "$build_dir" -j2 --target "${targets[@]/#/fuzz_}"
 
 summary=()

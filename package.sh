@@ -13,7 +13,10 @@ EXTRA_PACKAGES=(dpkg-dev file) # dpkg-shlibdeps computes the dependencies; CPack
 source "$(dirname "$0")/scripts/setup.sh"
 source "$root_dir/scripts/target.sh"
 select_target "${1:-}"
-configure_and_build ${target_args[@]+"${target_args[@]}"}
+# PACKAGES_ONLY=1: a build folder that makes packages and nothing else (no tests, no benchmarks).
+only=()
+[ "${PACKAGES_ONLY:-0}" != 1 ] || only=(-DBUILD_TESTING=OFF -DSPECTRO_BENCH=OFF)
+configure_and_build ${target_args[@]+"${target_args[@]}"} ${only[@]+"${only[@]}"}
 
 rm -f "$build_dir"/spectrophotometer*_*.deb
 cpack=(cpack --config "$build_dir/CPackConfig.cmake" -B "$build_dir" -G DEB)

@@ -4,7 +4,11 @@
 # ./run.sh --no-instrument starts the program alone (for a real instrument).
 set -euo pipefail
 source "$(dirname "$0")/scripts/setup.sh"
+# Only what starts here: the tests and benchmarks wait for ./test.sh.
+build_targets=(spectrophotometer virtual-instrument)
+started=$SECONDS
 configure_and_build
+echo "Built the program and the virtual instrument in $((SECONDS - started)) s"
 
 cd "$build_dir" # the program reads its icon from the working directory
 if [ "${1:-}" = "--no-instrument" ] || [ ! -x ./virtual-instrument ]; then

@@ -12,7 +12,8 @@
 # emulator, that the program started by its menu entry's Exec line is still running after two
 # seconds, that the menu entry and the AppStream data validate, that the virtual instrument's
 # package brings the emulator and runs, and that apt purge removes every file the packages
-# installed. Needs root.
+# installed. The SHA-256 sums of the two files it installed go to SHA256SUMS.installed in <folder>,
+# for scripts/release.sh. Needs root.
 set -euo pipefail
 
 # The part that runs inside the copy: /debs holds the packages.
@@ -195,3 +196,7 @@ mount_in_root "$work/root" /spectro --bind "$root_dir"
 in_root "$work/root" /spectro/scripts/check_install.sh --inside \
     "/debs/$(basename "$deb")" "/debs/$(basename "$instrument_deb")" "$arch"
 echo "== installed and purged on $release: $(basename "$deb") $(basename "$instrument_deb")"
+# The sums of the very files installed: the release ships these and no others.
+sums="$(cd "$(dirname "$deb")" && sha256sum -- "$(basename "$deb")" "$(basename "$instrument_deb")")"
+echo "$sums"
+echo "$sums" >"$(dirname "$deb")/SHA256SUMS.installed"

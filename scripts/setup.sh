@@ -15,7 +15,8 @@ base_packages=(cmake ninja-build g++ pkg-config libboost-math-dev
     gcc-avr binutils-avr avr-libc arduino-core-avr libsimavr-dev libelf-dev)
 need_packages "${base_packages[@]}" ${EXTRA_PACKAGES[@]+"${EXTRA_PACKAGES[@]}"}
 
+# configure_and_build [cmake options]: every target, or only those in build_targets when it is set.
 configure_and_build() {
     cmake -S "$root_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
-    cmake --build "$build_dir" -j2
+    cmake --build "$build_dir" -j2 ${build_targets[@]+--target "${build_targets[@]}"}
 }

@@ -13,6 +13,12 @@ EXTRA_PACKAGES=(dpkg-dev file) # dpkg-shlibdeps computes the dependencies; CPack
 source "$(dirname "$0")/scripts/setup.sh"
 source "$root_dir/scripts/target.sh"
 select_target "${1:-}"
+# The same commit gives the same bytes: every time stamp in the packages is the commit's.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH="$(git -c safe.directory="$root_dir" -C "$root_dir" log -1 --format=%ct \
+        2>/dev/null || true)"
+fi
+[ -z "$SOURCE_DATE_EPOCH" ] || export SOURCE_DATE_EPOCH
 # PACKAGES_ONLY=1: a build folder that makes packages and nothing else (no tests, no benchmarks).
 only=()
 [ "${PACKAGES_ONLY:-0}" != 1 ] || only=(-DBUILD_TESTING=OFF -DSPECTRO_BENCH=OFF)

@@ -10,7 +10,7 @@ build_dir="${BUILD_DIR:-$root_dir/build${BUILD_SUFFIX:-}}"
 
 source "$root_dir/scripts/packages.sh"
 
-base_packages=(cmake ninja-build g++ pkg-config libboost-math-dev
+base_packages=(cmake ninja-build g++ pkg-config git libboost-math-dev
     qt6-base-dev qt6-charts-dev qt6-serialport-dev qt6-qpa-plugins fonts-dejavu-core cmark-gfm
     gcc-avr binutils-avr avr-libc arduino-core-avr libsimavr-dev libelf-dev)
 need_packages "${base_packages[@]}" ${EXTRA_PACKAGES[@]+"${EXTRA_PACKAGES[@]}"}

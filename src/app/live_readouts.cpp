@@ -96,6 +96,8 @@ void LiveReadouts::show_state(std::optional<qint64> stale_seconds, qint64 now)
     FittedLabel::Mark mark = FittedLabel::Mark::none;
     if (stale) {
         details = stale_text(*stale_seconds);
+        // Readings after a pause are judged afresh: the pause may have been a new sample.
+        steadiness_.clear();
     } else if (shown_) {
         const LightNote note = light_note(shown_->voltage, shown_->blank_voltage);
         const Trend trend = steadiness_.trend();

@@ -68,8 +68,8 @@ void FittedLabel::set_details(const QString& details)
     if (details == details_)
         return;
     details_ = details;
+    // Tells assistive tools itself (Qt 6.4 and later): a second event would be heard twice.
     setAccessibleDescription(details);
-    announce_description(this);
 }
 
 QString FittedLabel::tip() const

@@ -9,7 +9,9 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -472,6 +474,72 @@ private Q_SLOTS:
         else
             QVERIFY(app->ui.vol_lbl->tip().startsWith(details.left(20)));
     }
+
+#ifdef SPECTRO_VIRTUAL_INSTRUMENT
+    // A new sample in the virtual instrument: the readouts say it is changing, then steady. With
+    // the sensor's lag the absorbance passes through the values between; without, it jumps.
+    void new_sample_settles_data()
+    {
+        QTest::addColumn<QString>("lag");
+        QTest::addColumn<bool>("gradual");
+        QTest::newRow("the default lag") << QString() << true;
+        QTest::newRow("a slow sensor") << QStringLiteral("1.5") << true;
+        QTest::newRow("no lag") << QStringLiteral("0") << false;
+    }
+    void new_sample_settles()
+    {
+        QFETCH(QString, lag);
+        QFETCH(bool, gradual);
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("port"));
+        QStringList arguments{QStringLiteral("--link"), link, QStringLiteral("--exit-with"),
+                              QString::number(QCoreApplication::applicationPid())};
+        if (!lag.isEmpty())
+            arguments << QStringLiteral("--lag") << lag;
+        QProcess instrument;
+        instrument.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        instrument.start(QStringLiteral(SPECTRO_VIRTUAL_INSTRUMENT), arguments);
+        QVERIFY(instrument.waitForStarted());
+        const auto end = qScopeGuard([&] {
+            instrument.write("q\n");
+            if (!instrument.waitForFinished(5000)) {
+                instrument.kill();
+                instrument.waitForFinished();
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), 10000);
+        QVERIFY(connect_ok(link));
+        QTRY_COMPARE_WITH_TIMEOUT(app->ui.abs_lbl->details(), QStringLiteral("Steady"), 15000);
+        app->ui.blank_btn->click();
+        QCOMPARE(app->ui.blank_lbl->text().left(9), QStringLiteral("Blank: 3."));
+
+        instrument.write("4\n");
+        QTRY_COMPARE_WITH_TIMEOUT(app->ui.abs_lbl->details(), QStringLiteral("Changing, rising"),
+                                  10000);
+        QCOMPARE(app->ui.vol_lbl->mark(), FittedLabel::Mark::changing);
+        QVERIFY2(app->ui.abs_lbl->tip().startsWith(QStringLiteral("Changing by +")),
+                 qPrintable(app->ui.abs_lbl->tip()));
+        int between = 0; // readings shown on the way from 0 to 1
+        QString last;
+        QVERIFY(run_until(
+            [&] {
+                const QString shown = absorbance();
+                if (shown != last) {
+                    last = shown;
+                    const double a = shown.toDouble();
+                    between += a > 0.05 && a < 0.95;
+                }
+                return app->ui.abs_lbl->details() == QLatin1String("Steady");
+            },
+            30000));
+        QCOMPARE(app->ui.abs_lbl->mark(), FittedLabel::Mark::steady);
+        QVERIFY2(std::abs(absorbance().toDouble() - 1.0) < 0.02, qPrintable(absorbance()));
+        if (gradual)
+            QVERIFY2(between >= 3, qPrintable(QString::number(between)));
+        else
+            QVERIFY2(between <= 1, qPrintable(QString::number(between)));
+    }
+#endif
 
     void unplug_then_replug_resumes()
     {

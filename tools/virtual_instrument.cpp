@@ -129,7 +129,7 @@ public:
         }
         if (c != sample_) {
             sample_ = c;
-            drift_ = settle_drift;
+            drift_ = o_.lag > 0 ? settle_drift : 0.0;
         }
         if (o_.lag > 0) {
             // Twice as slow at 0.75 absorbance, as an LDR's decay grows with its resistance.
@@ -317,8 +317,8 @@ int main(int argc, char* argv[])
     auto last = next;
     while (!quit && !gone(o.exit_with)) {
         const auto now = Clock::now();
-        const double v = sensor.voltage(concentration.load(),
-                                        std::chrono::duration<double>(now - last).count());
+        const double v =
+            sensor.voltage(concentration.load(), std::chrono::duration<double>(now - last).count());
         last = now;
         std::string line;
         if (o.garbage > 0 && coin(rng) < o.garbage) {

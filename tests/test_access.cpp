@@ -9,8 +9,8 @@
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>
-#include <QChartView>
 #include <QApplication>
+#include <QChartView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>

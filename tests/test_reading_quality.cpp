@@ -301,7 +301,8 @@ private Q_SLOTS:
         const QString dark_general = QStringLiteral(
             "Too dark to measure well: one step of the converter changes the absorbance by more "
             "than 0.01");
-        QTest::newRow("0 V") << 0.0 << no_value << "No light reaches the sensor, or it is disconnected"
+        QTest::newRow("0 V") << 0.0 << no_value
+                             << "No light reaches the sensor, or it is disconnected"
                              << "No light reaches the sensor, or it is disconnected";
         QTest::newRow("5 V") << 5.0 << no_value << "The sensor is saturated: too much light"
                              << "The sensor is saturated: too much light";

@@ -38,6 +38,7 @@ struct Series {
 Q_DECLARE_METATYPE(Series)
 Q_DECLARE_METATYPE(Trend)
 Q_DECLARE_METATYPE(LightLimit)
+Q_DECLARE_METATYPE(Readout)
 
 namespace {
 
@@ -185,29 +186,45 @@ private Q_SLOTS:
         QTest::addColumn<double>("slope");
         QTest::addColumn<qint64>("steady_seconds");
         QTest::addColumn<bool>("blank_set");
+        QTest::addColumn<Readout>("readout");
         QTest::addColumn<QString>("tip");
         QTest::addColumn<QString>("state");
-        QTest::newRow("steady") << Trend::steady << 0.0001 << qint64(4) << true << "Steady for 4 s"
+        const Readout a = Readout::absorbance;
+        const Readout v = Readout::voltage;
+        QTest::newRow("steady") << Trend::steady << 0.0001 << qint64(4) << true << a
+                                << "Steady for 4 s"
                                 << "Steady";
-        QTest::newRow("steady, no blank")
-            << Trend::steady << -0.0001 << qint64(0) << false << "Steady for 0 s"
+        QTest::newRow("steady, voltage, no blank")
+            << Trend::steady << -0.0001 << qint64(0) << false << v << "Steady for 0 s"
             << "Steady";
-        QTest::newRow("rising") << Trend::changing << 0.0123 << qint64(0) << true
+        QTest::newRow("rising") << Trend::changing << 0.0123 << qint64(0) << true << a
                                 << "Changing by +0.012 per second"
                                 << "Changing, rising";
-        QTest::newRow("falling, rounded")
-            << Trend::changing << -0.0455 << qint64(0) << true << "Changing by -0.045 per second"
+        QTest::newRow("rising: the voltage falls")
+            << Trend::changing << 0.0123 << qint64(0) << true << v
+            << "Changing by +0.012 per second in absorbance"
             << "Changing, falling";
+        QTest::newRow("falling, rounded") << Trend::changing << -0.0455 << qint64(0) << true << a
+                                          << "Changing by -0.045 per second"
+                                          << "Changing, falling";
+        QTest::newRow("falling: the voltage rises")
+            << Trend::changing << -0.0455 << qint64(0) << true << v
+            << "Changing by -0.045 per second in absorbance"
+            << "Changing, rising";
         QTest::newRow("rising, no blank")
-            << Trend::changing << 0.5 << qint64(0) << false
+            << Trend::changing << 0.5 << qint64(0) << false << a
             << "Changing by +0.500 per second in absorbance; no blank set yet"
             << "Changing, rising";
-        QTest::newRow("unknown") << Trend::unknown << no_value << qint64(0) << true << ""
+        QTest::newRow("rising, no blank, voltage")
+            << Trend::changing << 0.5 << qint64(0) << false << v
+            << "Changing by +0.500 per second in absorbance; no blank set yet"
+            << "Changing, falling";
+        QTest::newRow("unknown") << Trend::unknown << no_value << qint64(0) << true << a << ""
                                  << "";
-        QTest::newRow("largest") << Trend::changing << -big << qint64(0) << true
+        QTest::newRow("largest") << Trend::changing << -big << qint64(0) << true << a
                                  << "Changing by " + format_fixed(-big, 3) + " per second"
                                  << "Changing, falling";
-        QTest::newRow("infinite") << Trend::changing << inf << qint64(0) << true
+        QTest::newRow("infinite") << Trend::changing << inf << qint64(0) << true << a
                                   << "Changing by +inf per second"
                                   << "Changing, rising";
     }
@@ -217,10 +234,11 @@ private Q_SLOTS:
         QFETCH(double, slope);
         QFETCH(qint64, steady_seconds);
         QFETCH(bool, blank_set);
+        QFETCH(Readout, readout);
         QFETCH(QString, tip);
         QFETCH(QString, state);
-        QCOMPARE(trend_text(trend, slope, steady_seconds, blank_set), tip);
-        QCOMPARE(trend_state_text(trend, slope), state);
+        QCOMPARE(trend_text(trend, slope, steady_seconds, blank_set, readout), tip);
+        QCOMPARE(trend_state_text(trend, slope, readout), state);
     }
 
     // One converter step's absorbance, against the absorbance across one step computed from the

@@ -408,8 +408,8 @@ private Q_SLOTS:
         const double no_ramp = std::numeric_limits<double>::quiet_NaN();
         const int steady = int(FittedLabel::Mark::steady);
         const int warning = int(FittedLabel::Mark::warning);
-        QTest::newRow("rising") << 2.0 << 2.5 << "Changing, falling" << steady << "Steady";
-        QTest::newRow("falling") << 3.0 << 2.5 << "Changing, rising" << steady << "Steady";
+        QTest::newRow("voltage rising") << 2.0 << 2.5 << "Changing, falling" << steady << "Steady";
+        QTest::newRow("voltage falling") << 3.0 << 2.5 << "Changing, rising" << steady << "Steady";
         QTest::newRow("0 V") << no_ramp << 0.0 << QString() << warning
                              << "No light reaches the sensor, or it is disconnected";
         QTest::newRow("5 V") << no_ramp << 5.0 << QString() << warning
@@ -445,6 +445,8 @@ private Q_SLOTS:
         if (!change.isEmpty()) {
             QTRY_COMPARE_WITH_TIMEOUT(app->ui.abs_lbl->details(), change, 10000);
             QCOMPARE(app->ui.vol_lbl->mark(), FittedLabel::Mark::changing);
+            QCOMPARE(app->ui.vol_lbl->details(),
+                     QStringLiteral("Changing, ") + (to > from ? "rising" : "falling"));
             QVERIFY2(app->ui.abs_lbl->tip().startsWith(QStringLiteral("Changing by ") +
                                                        (to > from ? "-0." : "+0.")),
                      qPrintable(app->ui.abs_lbl->tip()));

@@ -91,11 +91,17 @@ void LiveReadouts::check()
 void LiveReadouts::show_state(std::optional<qint64> stale_seconds, qint64 now)
 {
     const bool stale = stale_seconds.has_value();
-    QString details;
-    QString tip;
+    struct Texts {
+        FittedLabel* label;
+        Readout readout;
+        QString details;
+        QString tip;
+    };
+    Texts texts[] = {{vol_lbl_, Readout::voltage, {}, {}}, {abs_lbl_, Readout::absorbance, {}, {}}};
     FittedLabel::Mark mark = FittedLabel::Mark::none;
     if (stale) {
-        details = stale_text(*stale_seconds);
+        for (Texts& t : texts)
+            t.details = stale_text(*stale_seconds);
         // Readings after a pause are judged afresh: the pause may have been a new sample.
         steadiness_.clear();
     } else if (shown_) {
@@ -105,32 +111,34 @@ void LiveReadouts::show_state(std::optional<qint64> stale_seconds, qint64 now)
         const qint64 steady_s = trend == Trend::steady
                                     ? std::max<qint64>(0, now - *steadiness_.steady_since()) / 1000
                                     : 0;
-        QStringList tip_lines;
-        if (note.limit != LightLimit::none) {
+        if (note.limit != LightLimit::none)
             mark = FittedLabel::Mark::warning;
-            details = light_text(note, false);
-            tip_lines << light_text(note, true);
-        } else {
-            mark = trend == Trend::steady     ? FittedLabel::Mark::steady
-                   : trend == Trend::changing ? FittedLabel::Mark::changing
-                                              : FittedLabel::Mark::none;
-            details = trend_state_text(trend, slope);
+        else if (trend != Trend::unknown)
+            mark = trend == Trend::steady ? FittedLabel::Mark::steady : FittedLabel::Mark::changing;
+        for (Texts& t : texts) {
+            QStringList tip_lines;
+            if (note.limit != LightLimit::none) {
+                t.details = light_text(note, false);
+                tip_lines << light_text(note, true);
+            } else {
+                t.details = trend_state_text(trend, slope, t.readout);
+            }
+            const QString trend_line =
+                trend_text(trend, slope, steady_s, shown_->blank_voltage.has_value(), t.readout);
+            if (!trend_line.isEmpty())
+                tip_lines << trend_line;
+            t.tip = tip_lines.join(QLatin1Char('\n'));
         }
-        const QString trend_line =
-            trend_text(trend, slope, steady_s, shown_->blank_voltage.has_value());
-        if (!trend_line.isEmpty())
-            tip_lines << trend_line;
-        tip = tip_lines.join(QLatin1Char('\n'));
     }
-    for (FittedLabel* readout : {vol_lbl_, abs_lbl_}) {
+    for (const Texts& t : texts) {
         if (stale != stale_) {
-            QPalette p = readout->palette();
+            QPalette p = t.label->palette();
             p.setColor(QPalette::WindowText, stale ? stale_grey : Qt::black);
-            readout->setPalette(p);
+            t.label->setPalette(p);
         }
-        readout->set_mark(mark);
-        readout->set_tip_details(tip);
-        readout->set_details(details);
+        t.label->set_mark(mark);
+        t.label->set_tip_details(t.tip);
+        t.label->set_details(t.details);
     }
     stale_ = stale;
 }

@@ -100,7 +100,8 @@ void SteadinessTracker::add(qint64 t_ms, double v)
     trend_ = steady ? Trend::steady : Trend::changing;
 }
 
-QString trend_text(Trend trend, double slope, qint64 steady_seconds, bool blank_set)
+QString trend_text(Trend trend, double slope, qint64 steady_seconds, bool blank_set,
+                   Readout readout)
 {
     switch (trend) {
     case Trend::unknown:
@@ -109,15 +110,17 @@ QString trend_text(Trend trend, double slope, qint64 steady_seconds, bool blank_
         return QStringLiteral("Steady for %1 s").arg(steady_seconds);
     case Trend::changing: {
         QString text = QStringLiteral("Changing by %1 per second").arg(signed_fixed(slope, 3));
+        if (readout == Readout::voltage || !blank_set)
+            text += QStringLiteral(" in absorbance");
         if (!blank_set)
-            text += QStringLiteral(" in absorbance; no blank set yet");
+            text += QStringLiteral("; no blank set yet");
         return text;
     }
     }
     return {};
 }
 
-QString trend_state_text(Trend trend, double slope)
+QString trend_state_text(Trend trend, double slope, Readout readout)
 {
     switch (trend) {
     case Trend::unknown:
@@ -125,7 +128,8 @@ QString trend_state_text(Trend trend, double slope)
     case Trend::steady:
         return QStringLiteral("Steady");
     case Trend::changing:
-        return slope < 0 ? QStringLiteral("Changing, falling") : QStringLiteral("Changing, rising");
+        return (slope < 0) == (readout == Readout::absorbance) ? QStringLiteral("Changing, falling")
+                                                               : QStringLiteral("Changing, rising");
     }
     return {};
 }

@@ -63,12 +63,18 @@ private:
     std::optional<qint64> steady_since_;
 };
 
-// "Steady for 4 s", "Changing by +0.012 per second"; without a blank the rate is said to be of
-// the absorbance, which the readout does not show then. Nothing for an unknown trend.
-QString trend_text(Trend trend, double slope, qint64 steady_seconds, bool blank_set);
+// Which readout a text is for: the voltage falls as the absorbance rises.
+enum class Readout { voltage, absorbance };
+
+// "Steady for 4 s", "Changing by +0.012 per second": the rate is the absorbance's, and says so
+// ("in absorbance") on the voltage readout and while no blank is set, when the absorbance readout
+// shows none ("; no blank set yet"). Nothing for an unknown trend.
+QString trend_text(Trend trend, double slope, qint64 steady_seconds, bool blank_set,
+                   Readout readout);
 // The state alone, which changes only when the trend flips: "Steady", "Changing, rising",
-// "Changing, falling". Nothing for an unknown trend.
-QString trend_state_text(Trend trend, double slope);
+// "Changing, falling", the direction being that of the readout's own value. Nothing for an
+// unknown trend.
+QString trend_state_text(Trend trend, double slope, Readout readout);
 
 // One step of the 10-bit converter against the supply.
 inline constexpr double converter_step = 5.0 / 1024;

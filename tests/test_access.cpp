@@ -134,7 +134,7 @@ private Q_SLOTS:
     void texts_follow_the_window()
     {
         const Widgets& ui = app->ui;
-        app->show_reading({2.5, 0.25});
+        app->show_reading({2.5, 0.25, steady_now_ms(), std::nullopt});
         QCOMPARE(accessible_text(ui.vol_lbl), QStringLiteral("2.5000 V"));
         QCOMPARE(accessible_text(ui.abs_lbl), QStringLiteral("0.2500"));
         {

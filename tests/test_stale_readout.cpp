@@ -19,7 +19,7 @@ Q_DECLARE_METATYPE(Times)
 namespace {
 constexpr qint64 lowest = std::numeric_limits<qint64>::min();
 constexpr qint64 highest = std::numeric_limits<qint64>::max();
-constexpr qint64 fresh = -1; // no stale seconds
+constexpr qint64 fresh = -1;        // no stale seconds
 constexpr qint64 none = lowest + 7; // no reading on show
 } // namespace
 
@@ -111,6 +111,108 @@ private Q_SLOTS:
         times.stale_at_connect = stale_at_connect;
         const std::optional<qint64> stale = spectro::stale_seconds(times, now);
         QCOMPARE(stale.value_or(fresh), seconds);
+    }
+
+    // A device's story, told as events at steady-clock times: "c0" the port connected at 0,
+    // "r1000" a reading received at 1000, "g" the device gone, "b" back, "o" a late reading from
+    // the old port. `looks` is the readouts at each whole second from `from`: B black, G grey.
+    void story_data()
+    {
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<QString>("looks");
+        const auto each_second = [](qint64 first, qint64 last) {
+            QStringList events;
+            for (qint64 t = first; t <= last; t += 1000)
+                events << QStringLiteral("r%1").arg(t);
+            return events.join(QLatin1Char(' '));
+        };
+        const QString ten_seconds = QStringLiteral("c0 ") + each_second(0, 10000);
+        // Unplugged for 30 s: the 31 s between the readings around it is no pace of the device.
+        QTest::newRow("outage, then silent while plugged")
+            << ten_seconds + QStringLiteral(" g10500 b40500 ") + each_second(41000, 50000)
+            << qint64(49) << QStringLiteral("BBBBBGGGGG");
+        QTest::newRow("outage: grey from going until the next reading")
+            << ten_seconds + QStringLiteral(" g10500 b40500 ") + each_second(41000, 50000)
+            << qint64(10) << QStringLiteral("BGGGGG");
+        QTest::newRow("outage: back, still grey until it sends")
+            << ten_seconds + QStringLiteral(" g10500 b40500 ") + each_second(41000, 50000)
+            << qint64(38) << QStringLiteral("GGGBBB");
+        // Unplugged and replugged twice: the old value stays grey.
+        QTest::newRow("second outage: the old value stays old")
+            << ten_seconds + QStringLiteral(" g10500 b20500 r21000 g21500 b31500 r45000")
+            << qint64(20) << QStringLiteral("GBGGGGGGGGGGGGGGGGGGGGGGGBB");
+        // A pace of the device from before an outage is still its pace.
+        QTest::newRow("slow pace survives an outage")
+            << QStringLiteral("c0 r0 r5000 r10000 g10500 b11500 r12000") << qint64(12)
+            << QStringLiteral("BBBBBBBBBBBBBBBBGG");
+        QTest::newRow("gone before any reading")
+            << QStringLiteral("c0 g500 b1500") << qint64(0) << QStringLiteral("BGGGG");
+        QTest::newRow("late reading from the old port after a return")
+            << QStringLiteral("c0 r0 r1000 g1500 b2500 o3000") << qint64(1)
+            << QStringLiteral("BGGGG");
+    }
+    void story()
+    {
+        QFETCH(QString, events);
+        QFETCH(qint64, from);
+        QFETCH(QString, looks);
+        ReadoutFreshness freshness;
+        QString seen;
+        const QStringList list = events.split(QLatin1Char(' '));
+        qsizetype next = 0;
+        for (qint64 second = from; seen.size() < looks.size(); ++second) {
+            const qint64 now = second * 1000;
+            for (; next < list.size() && list[next].mid(1).toLongLong() <= now; ++next) {
+                const qint64 t = list[next].mid(1).toLongLong();
+                switch (list[next][0].toLatin1()) {
+                case 'c':
+                    freshness.watch(t, false);
+                    break;
+                case 'r':
+                    freshness.reading(t);
+                    break;
+                case 'o':
+                    freshness.old_reading(t);
+                    break;
+                case 'g':
+                    freshness.set_present(false);
+                    break;
+                case 'b':
+                    freshness.set_present(true);
+                    break;
+                default:
+                    QFAIL(qPrintable(list[next]));
+                }
+            }
+            seen += freshness.stale_seconds(now) ? QLatin1Char('G') : QLatin1Char('B');
+        }
+        QCOMPARE(seen, looks);
+    }
+
+    // The device went after the latest reading: stale at once, for at least a second, whatever
+    // the times.
+    void gone_since_last_data()
+    {
+        QTest::addColumn<qint64>("shown");
+        QTest::addColumn<qint64>("now");
+        QTest::addColumn<qint64>("seconds");
+        QTest::newRow("just now") << qint64(1000) << qint64(1000) << qint64(1);
+        QTest::newRow("12 s ago") << qint64(1000) << qint64(13500) << qint64(12);
+        QTest::newRow("whole range") << lowest << highest << qint64(18446744073709551LL);
+        QTest::newRow("clock before the reading") << qint64(1000) << qint64(999) << fresh;
+    }
+    void gone_since_last()
+    {
+        QFETCH(qint64, shown);
+        QFETCH(qint64, now);
+        QFETCH(qint64, seconds);
+        ReadoutTimes times;
+        times.connected_ms = lowest;
+        times.last_ms = shown;
+        times.shown_ms = shown;
+        times.gone_since_last = true;
+        QCOMPARE(spectro::stale_seconds(times, now).value_or(fresh), seconds);
     }
 
     void text()

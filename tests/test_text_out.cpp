@@ -2,10 +2,12 @@
 // Texts of any length keep the window's size; results leave through the clipboard.
 #include "app_fixture.h"
 #include "message_catcher.h"
+#include "photometry/reading_quality.h"
 
 #include "app/app.h"
 #include "app/fitted_label.h"
 #include "app/number_text.h"
+#include "photometry/reading_quality.h"
 
 #include <QChartView>
 #include <QClipboard>
@@ -144,9 +146,13 @@ private Q_SLOTS:
                          qPrintable(lines[i]));
         }
         QVERIFY(lines != full);
-        // The tool tip gives the whole text, then the details of the result, if any.
+        // The tool tip gives the whole text, then the details of the result, if any: for these
+        // readings, the light's limit.
         const QString details = shown->details();
-        QCOMPARE(details.isEmpty(), source == Source::reading || source == Source::blank);
+        if (source == Source::reading)
+            QCOMPARE(details, light_text(light_note(value, std::nullopt), false));
+        else
+            QCOMPARE(details.isEmpty(), source == Source::blank);
         QCOMPARE(hover(shown, shown->rect().center()),
                  details.isEmpty() ? text : text + QLatin1Char('\n') + details);
 

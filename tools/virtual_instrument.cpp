@@ -51,6 +51,7 @@ struct Options {
     std::string link;         // optional symlink to the port
     pid_t exit_with = 0;      // quit when this process is gone
     std::string firmware;     // run this firmware (ELF or Intel HEX) on an emulated board instead
+    double lag = 0.5;         // the LDR's time constant in the blank's light, seconds; 0: none
 };
 
 std::atomic<bool> quit{false};
@@ -64,6 +65,9 @@ void usage()
         "  --garbage F     fraction of malformed lines mixed in, 0..1 (default 0)\n"
         "  --k K           absorbance per unit of concentration (default 0.25)\n"
         "  --noise S       converter noise in steps, standard deviation (default 0.7)\n"
+        "  --lag T         the sensor's time constant in the blank's light, 0 to 3600 s;\n"
+        "                  slower in the dark, and a sample set down drifts (default 0.5,\n"
+        "                  0: the sensor follows the light at once)\n"
         "  --link PATH     also make PATH a symbolic link to the port\n"
         "  --exit-with PID quit when process PID has ended\n"
         "  --firmware FILE run the board's firmware (its .hex or .elf) on an emulated Uno\n"
@@ -103,6 +107,49 @@ double divider_voltage(const Options& o, double c)
     const double r_ldr = o.r_light * std::pow(10.0, GAMMA * a);
     return SUPPLY * R_FIXED / (R_FIXED + r_ldr);
 }
+
+// The light-dependent resistor as it follows a change of light: its resistance approaches the
+// new value with a time constant that grows towards the dark, and a cuvette just set down adds
+// a drift of its own that dies away more slowly.
+class Sensor {
+public:
+    explicit Sensor(const Options& o)
+        : o_(o)
+    {
+    }
+
+    // The divider's voltage `dt` seconds after the last call, with a sample of concentration c.
+    double voltage(double c, double dt)
+    {
+        const double target = o_.k * c;
+        if (o_.lag <= 0 || !started_) {
+            level_ = target;
+            sample_ = c;
+            started_ = true;
+        }
+        if (c != sample_) {
+            sample_ = c;
+            drift_ = o_.lag > 0 ? settle_drift : 0.0;
+        }
+        if (o_.lag > 0) {
+            // Twice as slow at 0.75 absorbance, as an LDR's decay grows with its resistance.
+            const double tau = o_.lag * std::pow(10.0, GAMMA * std::max(0.0, level_) / 2);
+            level_ += (target - level_) * -std::expm1(-dt / tau);
+            drift_ *= std::exp(-dt / (4 * o_.lag));
+        }
+        const double a = level_ + drift_;
+        const double r_ldr = o_.r_light * std::pow(10.0, GAMMA * a);
+        return SUPPLY * R_FIXED / (R_FIXED + r_ldr);
+    }
+
+private:
+    static constexpr double settle_drift = 0.01; // absorbance
+    const Options& o_;
+    bool started_ = false;
+    double sample_ = 0;
+    double level_ = 0; // absorbance the sensor reads now, against the blank's light
+    double drift_ = 0;
+};
 
 std::string format4(double v)
 {
@@ -159,8 +206,9 @@ int run_firmware(const Options& o)
                   << "Then type a concentration here and press Enter (0 is the blank; q quits)."
                   << std::endl;
         std::thread(read_operator).detach();
+        Sensor sensor(o);
         while (!quit && board.running() && !gone(o.exit_with)) {
-            board.set_a0(divider_voltage(o, concentration.load()));
+            board.set_a0(sensor.voltage(concentration.load(), 0.02));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (!o.link.empty())
@@ -209,6 +257,8 @@ int main(int argc, char* argv[])
             ok = number_arg(argv[++i], o.k);
         } else if (arg == "--noise" && has_value) {
             ok = number_arg(argv[++i], o.noise_lsb) && o.noise_lsb >= 0;
+        } else if (arg == "--lag" && has_value) {
+            ok = number_arg(argv[++i], o.lag) && o.lag >= 0 && o.lag <= 3600;
         } else if (arg == "--link" && has_value) {
             o.link = argv[++i];
         } else if (arg == "--exit-with" && has_value) {
@@ -263,13 +313,18 @@ int main(int argc, char* argv[])
     const auto period =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / o.rate));
     auto next = Clock::now();
+    Sensor sensor(o);
+    auto last = next;
     while (!quit && !gone(o.exit_with)) {
+        const auto now = Clock::now();
+        const double v =
+            sensor.voltage(concentration.load(), std::chrono::duration<double>(now - last).count());
+        last = now;
         std::string line;
         if (o.garbage > 0 && coin(rng) < o.garbage) {
             line = malformed_line(rng);
         } else {
             // A 10-bit converter against the 5 V reference, a burst of conversions averaged.
-            const double v = divider_voltage(o, concentration.load());
             double sum = 0;
             for (int i = 0; i < o.burst; ++i) {
                 const double code = std::round(v / SUPPLY * 1023.0 + noise(rng));

@@ -3,12 +3,15 @@
 
 namespace spectro {
 
-Reading ingest_reading(AppState& state, double v)
+Reading ingest_reading(AppState& state, double v, qint64 t_ms)
 {
     std::optional<double> blank;
+    std::optional<double> blank_voltage;
     {
         std::lock_guard guard(state.lock);
         blank = state.blank_resistance;
+        if (blank)
+            blank_voltage = state.blank_voltage;
     }
     const double a = absorbance_from_voltage(v, blank);
     {
@@ -16,7 +19,7 @@ Reading ingest_reading(AppState& state, double v)
         state.current_voltage = v;
         state.current_absorbance = a;
     }
-    return {v, a};
+    return {v, a, t_ms, blank_voltage};
 }
 
 double latest_absorbance(const AppState& state)

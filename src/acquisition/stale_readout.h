@@ -16,6 +16,10 @@ inline constexpr qint64 min_stale_ms = 2000;
 // How far back the pace of a device is remembered.
 inline constexpr qint64 pace_window_ms = 60000;
 
+// Milliseconds of the steady clock that stamps readings on the reader's thread and that the
+// readouts compare them with: one clock for both, never the wall clock.
+qint64 steady_now_ms();
+
 // The pace of the device read now: the gaps between its readings over the last pace_window_ms,
 // so that a device that sends in bursts is known by its pauses. Gaps too short to lengthen the
 // patience beyond min_stale_ms are not kept. Times are steady-clock milliseconds; any values are
@@ -23,6 +27,8 @@ inline constexpr qint64 pace_window_ms = 60000;
 class ReadingPace {
 public:
     void add(qint64 t_ms);
+    // The device went away: the gap up to the next reading is an outage, not a pace.
+    void interrupt() { interrupted_ = true; }
     void clear();
     // The time of the latest reading, if any.
     std::optional<qint64> last() const { return last_; }
@@ -31,6 +37,7 @@ public:
 
 private:
     std::optional<qint64> last_;
+    bool interrupted_ = false;
     std::deque<std::pair<qint64, quint64>> gaps_; // (end, length), oldest first
 };
 
@@ -44,13 +51,41 @@ struct ReadoutTimes {
     // The readouts were stale when that port was connected: a value from the old port stays old
     // until the new port sends.
     bool stale_at_connect = false;
+    // The device went away after that port's latest reading: whatever it sent is old until it
+    // sends again, even once it is back.
+    bool gone_since_last = false;
 };
 
 // The whole seconds since the reading on show arrived (since connecting, before any reading)
 // while the readouts are stale: no reading from the port for longer than three times its longest
 // recent gap, and for at least min_stale_ms; or no reading yet from a port connected while they
-// were stale. Nothing while they are fresh, and for a `now_ms` before the last time.
+// were stale; or, at least 1, when the device went away after that port's latest reading.
+// Nothing while they are fresh, and for a `now_ms` before the last time.
 std::optional<qint64> stale_seconds(const ReadoutTimes& t, qint64 now_ms);
+
+// The freshness of the readouts as the window keeps it: the port read now, its pace, its
+// presence and the reading on show. Times are steady_now_ms(); any values are safe.
+class ReadoutFreshness {
+public:
+    // A new port is read from `now_ms`; `stale_now` tells whether the readouts were stale then.
+    void watch(qint64 now_ms, bool stale_now);
+    // A reading from the port read now, received at `t_ms`.
+    void reading(qint64 t_ms);
+    // A reading from the port read before, shown late: the value on show, but no sign of life.
+    void old_reading(qint64 t_ms) { shown_ = t_ms; }
+    // The device went (false) or came back (true).
+    void set_present(bool present);
+    // stale_seconds() for these times.
+    std::optional<qint64> stale_seconds(qint64 now_ms) const;
+
+private:
+    qint64 connected_ = 0;
+    ReadingPace pace_;
+    std::optional<qint64> shown_;
+    bool stale_at_connect_ = false;
+    bool gone_ = false;
+    bool gone_since_last_ = false;
+};
 
 // "No reading for 12 s"
 QString stale_text(qint64 seconds);

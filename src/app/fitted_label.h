@@ -29,9 +29,21 @@ public:
     // Sets the details; assistive tools are told when they change.
     void set_details(const QString& details);
     const QString& details() const { return details_; }
+    // Details for the tool tip alone, in place of details() while not empty: they may say more
+    // and change more often than assistive tools should be told of.
+    void set_tip_details(const QString& details) { tip_details_ = details; }
 
     // The tool tip as it stands: the whole text when it is cut, then the details.
     QString tip() const;
+
+    // A small mark painted right of the text, in the text's colour, saying how far to trust it.
+    enum class Mark { none, steady, changing, warning };
+    void set_mark(Mark mark);
+    Mark mark() const { return mark_; }
+    // Keeps room for the mark on both sides, so that the text stays where it was centred.
+    void reserve_mark_room();
+    // Where the mark is painted, in the label's coordinates.
+    QRect mark_rect() const;
 
     // True when the layout gave the label less width than its text needs.
     bool is_cut() const;
@@ -47,12 +59,16 @@ protected:
 private:
     void announce_text();
 
+    void update_mark_room();
+
     QString details_;
+    QString tip_details_;
+    Mark mark_ = Mark::none;
+    bool mark_room_ = false;
     int announce_ms_ = 0;
     QString announced_text_;    // the text as assistive tools last heard of it
     QElapsedTimer announced_;   // since then
     QTimer* pending_ = nullptr; // announces the latest text when the interval is over
-
 };
 
 } // namespace spectro

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The two big readouts: the latest reading, grey while it is no longer the device's present one.
+// The two big readouts: the latest reading, grey while it is no longer the device's present one,
+// with a mark that says whether it has settled or the light is beyond what can be measured.
 #pragma once
 
-#include "acquisition/stale_readout.h"
 #include "acquisition/ingest.h"
-
-#include <QElapsedTimer>
+#include "acquisition/stale_readout.h"
+#include "photometry/reading_quality.h"
 
 #include <optional>
 
@@ -30,7 +30,8 @@ public:
     // A new port is read from now on: the readouts turn grey while it sends nothing, and a value
     // from the old port stays grey, if it was, until the new port sends.
     void watch();
-    // The device went (false) or came back (true).
+    // The device went (false) or came back (true). Whatever it sent before stays old until it
+    // sends again.
     void set_present(bool present);
     // Decides whether the readouts are stale and shows it. Run by the timer, which runs from the
     // first watch() on.
@@ -39,17 +40,14 @@ public:
     QTimer* timer = nullptr;
 
 private:
-    void set_texts(Reading r);
-    void show_staleness(std::optional<qint64> seconds);
+    void set_texts(const Reading& r);
+    void show_state(std::optional<qint64> stale_seconds, qint64 now);
 
     FittedLabel* vol_lbl_;
     FittedLabel* abs_lbl_;
-    QElapsedTimer clock_;
-    qint64 connected_ms_ = 0;
-    ReadingPace pace_;               // of the port read now
-    std::optional<qint64> shown_ms_; // when the reading on show arrived
-    bool stale_at_connect_ = false;
-    bool device_gone_ = false;
+    ReadoutFreshness freshness_;
+    SteadinessTracker steadiness_;
+    std::optional<Reading> shown_; // the reading on show
     bool stale_ = false;
 };
 

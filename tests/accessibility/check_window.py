@@ -126,6 +126,7 @@ class Events:
 
     def __init__(self):
         self.seen = []
+        self.descriptions = []  # (name of the source, new description)
         self.focus = None
         for kind in ('object:text-changed', 'object:property-change:accessible-description',
                      'object:property-change:accessible-name', 'object:state-changed:focused'):
@@ -141,6 +142,14 @@ class Events:
         except Exception:
             name = None
         self.seen.append((event.type, name, time.monotonic()))
+        if event.type.startswith('object:property-change:accessible-description'):
+            value = event.any_data if isinstance(event.any_data, str) else None
+            if value is None:
+                try:
+                    value = event.source.description
+                except Exception:
+                    pass
+            self.descriptions.append((name, value))
 
     def count(self, prefix, name):
         return len(self.times(prefix, name))
@@ -322,6 +331,8 @@ def main():
             key('Tab')
             check(wait_for(lambda: p.focused_name() == name, 3),
                   f'Tab reaches {name} (got {p.focused_name()!r})')
+        check(wait_for(lambda: voltage.description == 'Steady', 30),
+              f'the blank settles: {voltage.description!r}')
         key('space')
         blank = p.find('label', 'Blank')
         check(wait_for(lambda: re.fullmatch(r'Blank: 3\.\d{4} V', text_of(blank)), 5),
@@ -341,6 +352,9 @@ def main():
             steady = wait_for(lambda: abs((number_in(text_of(absorbance)) or 0) - target) < 0.02,
                               10)
             check(steady, f'the absorbance follows the sample: {text_of(absorbance)!r}')
+            # As an operator does, wait until the readout says the reading has settled.
+            check(wait_for(lambda: absorbance.description == 'Steady', 30),
+                  f'the absorbance settles: {absorbance.description!r}')
             pump(0.3)
             xdotool('type', '--delay', '20', c)
             key('Return')
@@ -423,6 +437,18 @@ def main():
             span = times[-1] - times[0] if times else 0.0
             check(3 <= len(times) <= 2 * span + 3,
                   f'{name}: {len(times)} announcements in {span:.1f} s, at most two a second')
+        # Whether a reading has settled is heard when it changes, not with every reading.
+        for name in ['Voltage', 'Absorbance']:
+            heard = [d for n, d in events.descriptions
+                     if n == name and d is not None and not d.startswith('No reading')]
+            readings = events.count('object:text-changed:insert', name)
+            check('Steady' in heard and any(d.startswith('Changing, ') for d in heard),
+                  f'{name} says when it is steady and when changing: {heard} '
+                  f'({[d for n, d in events.descriptions if n == name]})')
+            repeats = [a for a, b in zip(heard, heard[1:]) if a == b]
+            check(not repeats, f'{name}: each state is heard once, not again ({repeats})')
+            check(len(heard) <= 3 * 5 + 2,
+                  f'{name}: {len(heard)} states heard for 5 samples and {readings} readings')
     finally:
         stop_all(processes, xvfb)
     if failures:

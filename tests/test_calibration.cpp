@@ -740,11 +740,14 @@ private Q_SLOTS:
         if (!outside.isEmpty())
             QCOMPARE(details.section(QLatin1Char('\n'), 0, 0), outside);
         QCOMPARE(app->ui.unk_lbl->accessibleDescription(), details);
+        QCOMPARE(app->ui.unk_lbl->mark(),
+                 outside.isEmpty() ? FittedLabel::Mark::none : FittedLabel::Mark::warning);
         // Pressing again follows the reading; the table and the plot stay as they are.
         set_absorbance(standards.last().second);
         QCOMPARE(measure(), QString());
         QCOMPARE(app->ui.unk_lbl->text(), "Unknown: " + standards.last().first + ".0000");
         QVERIFY(!app->ui.unk_lbl->details().startsWith(QStringLiteral("Extrapolated")));
+        QCOMPARE(app->ui.unk_lbl->mark(), FittedLabel::Mark::none);
         QCOMPARE(app->ui.tree->topLevelItemCount(), rows);
         QCOMPARE(plot().box_text->text(), plot_text);
     }

@@ -245,6 +245,7 @@ void App::build_window()
     ui.unk_lbl =
         readout(ui.left, "unk_lbl", QStringLiteral("Unknown"), QStringLiteral("Unknown: -"));
     ui.unk_lbl->setFont(ui_font(12, true));
+    ui.unk_lbl->reserve_mark_room(); // a warning triangle when the unknown is extrapolated
     stack(column, ui.unk_lbl, 0);
     for (QLabel* result : {ui.eq_lbl, ui.unk_lbl}) {
         result->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -30,6 +30,8 @@ void measure_unknown(App& app)
     if (!outside.isEmpty())
         details = outside + QLatin1Char('\n') + details;
     app.ui.unk_lbl->set_details(details);
+    app.ui.unk_lbl->set_mark(outside.isEmpty() ? FittedLabel::Mark::none
+                                               : FittedLabel::Mark::warning);
 }
 
 } // namespace spectro

@@ -5,9 +5,9 @@
 # where <folder> holds the packages for this machine's architecture, or the one named, as
 # package.sh leaves them. Another architecture is added to the root's dpkg (multiarch), and its
 # programs run under qemu's user-mode emulation.
-# In a throwaway copy of a minimal root of that release (made once with debootstrap from the
-# Debian archive this machine's apt uses, or $DEBIAN_MIRROR, and kept: $DEBIAN12_ROOT, default
-# /var/tmp/spectro-debian12, and $DEBIAN13_CLEAN_ROOT, default /var/tmp/spectro-debian13-clean),
+# In a throwaway copy of a minimal root of that release (a tarball made once with mmdebstrap from
+# the Debian archive this machine's apt uses, or $DEBIAN_MIRROR, and kept in $SPECTRO_ROOTS,
+# default /var/tmp/spectro-roots, as <release>.tar),
 # it checks that apt fetches every dependency of the program from the archive and none of the AVR
 # emulator, that the program started by its menu entry's Exec line is still running after two
 # seconds, that the menu entry and the AppStream data validate, that the virtual instrument's
@@ -150,7 +150,7 @@ if [ $# -lt 2 ] || [ $# -gt 3 ]; then
     exit 2
 fi
 if [ "$(id -u)" -ne 0 ]; then
-    echo "check_install.sh must run as root (debootstrap, mount, chroot)" >&2
+    echo "check_install.sh must run as root (mmdebstrap, mount, chroot)" >&2
     exit 1
 fi
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -170,31 +170,22 @@ one_package() { # one_package <name>: that package's file in the folder
 deb="$(one_package spectrophotometer "$2")"
 instrument_deb="$(one_package spectrophotometer-virtual-instrument "$2")"
 case "$release" in
-    bookworm) clean_root="${DEBIAN12_ROOT:-/var/tmp/spectro-debian12}" ;;
-    trixie) clean_root="${DEBIAN13_CLEAN_ROOT:-/var/tmp/spectro-debian13-clean}" ;;
+    bookworm | trixie) ;;
     *)
         echo "Unknown release $release: bookworm or trixie" >&2
         exit 2
         ;;
 esac
-make_root "$release" "$clean_root" "${DEBIAN_MIRROR:-}"
-if mounted_below "$clean_root"; then
-    echo "Something is mounted below $clean_root; it must stay untouched" >&2
-    exit 1
-fi
-
-# The copy goes next to the clean root, on the same file system.
-work="$(mktemp -d "$(dirname "$clean_root")/spectro-install.XXXXXX")"
-root_closed() { remove_tree "$work" || exit 1; }
-trap root_closed EXIT
-echo "== a copy of the $release root in $work"
-cp -a --reflink=auto "$clean_root" "$work/root"
-mkdir "$work/root/debs"
-cp "$deb" "$instrument_deb" "$work/root/debs/"
-open_root "$work/root"
-mount_in_root "$work/root" /spectro --bind "$root_dir"
-in_root "$work/root" /spectro/scripts/check_install.sh --inside \
+tarball="${SPECTRO_ROOTS:-/var/tmp/spectro-roots}/$release.tar"
+root_tarball "$release" "$tarball"
+trap close_copy EXIT
+open_copy "$tarball"
+echo "== a copy of the $release root in $temporary"
+mkdir "$temporary/root/debs"
+cp "$deb" "$instrument_deb" "$temporary/root/debs/"
+run_in_root "$temporary/root" "$root_dir" /spectro/scripts/check_install.sh --inside \
     "/debs/$(basename "$deb")" "/debs/$(basename "$instrument_deb")" "$arch"
+close_copy
 echo "== installed and purged on $release: $(basename "$deb") $(basename "$instrument_deb")"
 # The sums of the very files installed: the release ships these and no others.
 sums="$(cd "$(dirname "$deb")" && sha256sum -- "$(basename "$deb")" "$(basename "$instrument_deb")")"

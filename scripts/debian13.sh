@@ -1,31 +1,27 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the program and runs every test (./test.sh) inside a Debian 13 (trixie, Qt 6.8) root made
-# with debootstrap from the Debian archive this machine's apt uses ($DEBIAN13_MIRROR or
+# with mmdebstrap from the Debian archive this machine's apt uses ($DEBIAN13_MIRROR or
 # $DEBIAN_MIRROR to take another). Needs root. The root is kept in $DEBIAN13_ROOT (default
-# /var/tmp/spectro-debian13) and reused by later runs; the build goes to build-debian13/, and a
-# cross build's to build-<arch>-debian13/ (scripts/debian13.sh scripts/cross.sh arm64).
+# /var/tmp/spectro-roots/debian13) and reused by later runs; the build goes to build-debian13/,
+# and a cross build's to build-<arch>-debian13/ (scripts/debian13.sh scripts/cross.sh arm64).
 # With arguments, runs them in the source tree inside the root instead of ./test.sh.
 set -euo pipefail
 
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-target="${DEBIAN13_ROOT:-/var/tmp/spectro-debian13}"
-mirror="${DEBIAN13_MIRROR:-${DEBIAN_MIRROR:-}}"
-inside=/spectro # where the source tree appears inside the root
+target="${DEBIAN13_ROOT:-/var/tmp/spectro-roots/debian13}"
+export DEBIAN_MIRROR="${DEBIAN13_MIRROR:-${DEBIAN_MIRROR:-}}"
 
 source "$root_dir/scripts/packages.sh"
 source "$root_dir/scripts/debian_root.sh"
 
 if [ "$(id -u)" -ne 0 ]; then
-    echo "debian13.sh must run as root (debootstrap, mount, chroot)" >&2
+    echo "debian13.sh must run as root (mmdebstrap, mount, chroot)" >&2
     exit 1
 fi
 
-make_root trixie "$target" "$mirror"
-open_root "$target"
-mount_in_root "$target" "$inside" --bind "$root_dir"
-
+build_root trixie "$target"
 [ $# -gt 0 ] || set -- ./test.sh
 echo "== on Debian 13: $*"
-in_root "$target" BUILD_SUFFIX=-debian13 QT_QPA_PLATFORM=offscreen \
-    bash -c 'cd "$0" && exec "$@"' "$inside" "$@"
+run_in_root "$target" "$root_dir" BUILD_SUFFIX=-debian13 QT_QPA_PLATFORM=offscreen \
+    bash -c 'cd /spectro && exec "$@"' bash "$@"

@@ -1,181 +1,239 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by scripts/debian13.sh and scripts/check_install.sh (after scripts/packages.sh): Debian
-# roots made with debootstrap, and commands run inside them with /proc and /dev mounted. Needs
-# root.
+# roots made with mmdebstrap, and commands run inside them. Needs root.
+# A root, a tarball or a copy is made in a temporary beside it (<name>.tmp.XXXXXX, locked by its
+# maker as long as the maker or anything it started lives) and renamed into place whole. What
+# mounts runs in its own mount and PID namespaces: its mounts vanish with it, however it ends.
 
-# mounts_below <folder>: the mount points on the folder or below it, deepest first, one a line,
-# as this process sees the mounts (mount points in /proc/self/mountinfo escape blanks and
-# backslashes).
-mounts_below() {
-    local dir
-    dir="$(realpath -m "$1")"
-    awk -v dir="$dir" '
-        function unescape(p) {
-            gsub(/\\040/, " ", p); gsub(/\\011/, "\t", p); gsub(/\\012/, "\n", p)
-            gsub(/\\134/, "\\", p)
-            return p
-        }
-        { p = unescape($5); if (p == dir || index(p, dir "/") == 1) print length(p) "\t" p }
-        ' /proc/self/mountinfo | sort -rn | cut -f2-
-}
-
-# mounted_below <folder>: true when anything is mounted on the folder or below it.
-mounted_below() {
-    [ -n "$(mounts_below "$1")" ]
-}
-
-# remove_tree <folder>: removes a root or its copy, never what is mounted in it. Refuses while
-# anything is mounted below it, and stays on the folder's file system whatever happens meanwhile.
-remove_tree() {
-    if mounted_below "$1"; then
-        echo "Something is still mounted below $1; it is not removed. Unmount it, then remove it" \
-            "with rm -rf --one-file-system" >&2
-        return 1
-    fi
-    rm -rf --one-file-system "$1"
-}
-
-# debian_archive [apt folder] [codename]: the address of the archive this machine's apt installs
-# its release from (apt folder /etc/apt, codename this system's). It reads the sources as apt
-# does, sources.list first, then sources.list.d/ by name, one-line "deb" entries (.list) and
-# deb822 stanzas (.sources, "Enabled: no" skipped), and takes the first source of binary
-# packages with the component main whose suite is the codename itself, not its -updates or
-# -security; failing that, one whose suite is an alias (stable, testing, unstable, sid).
-debian_archive() {
-    local etc="${1:-/etc/apt}" codename="${2:-}" files=() f
-    if [ -z "$codename" ] && [ -r /etc/os-release ]; then
-        codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
+# debian_sources <codename> [apt folder] [this system's codename]: one deb822 stanza for that
+# release from the Debian archive this machine's apt uses (apt folder /etc/apt), read as apt does:
+# sources.list, then sources.list.d/ by name, one-line "deb" entries (.list) and deb822 stanzas
+# (.sources, "Enabled: no" skipped). It takes the first source of binary packages with the
+# component main whose suite is this system's codename, failing that an alias (stable, ...), and
+# gives its addresses and Signed-By with the suite replaced. Whether it is Debian's is only known
+# from its Release file: release_is_debian checks that after fetching.
+debian_sources() {
+    local codename="$1" etc="${2:-/etc/apt}" host="${3:-}" files=() f
+    if [ -z "$host" ] && [ -r /etc/os-release ]; then
+        host="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
     fi
     [ ! -f "$etc/sources.list" ] || files+=("$etc/sources.list")
     for f in "$etc"/sources.list.d/*; do
         case "$f" in *.list | *.sources) [ ! -f "$f" ] || files+=("$f") ;; esac
     done
-    [ "${#files[@]}" -gt 0 ] && awk -v codename="$codename" '
-        # rank 1: the codename itself; rank 2: an alias; 0: neither.
+    [ "${#files[@]}" -gt 0 ] && awk -v host="$host" -v target="$codename" '
         function rank(suite) {
-            if (codename != "" && suite == codename) return 1
-            if (suite ~ /^(stable|testing|unstable|sid)$/) return 2
-            return 0
+            if (host != "" && suite == host) return 1
+            return suite ~ /^(stable|testing|unstable|sid)$/ ? 2 : 0
         }
-        function consider(uri, suite, has_main) {
-            if (!has_main || uri == "") return
-            r = rank(suite)
-            if (r != 0 && (best == 0 || r < best)) { best = r; found = uri }
-        }
-        # A deb822 stanza ends: weigh each of its suites with its first address.
-        function stanza_end(   n, i, s, t, main) {
-            if (tolower(field["enabled"]) != "no" && (" " field["types"] " ") ~ / deb /) {
-                split(field["uris"], u, " ")
-                main = (" " field["components"] " ") ~ / main /
-                n = split(field["suites"], s, " ")
-                for (i = 1; i <= n; i++) consider(u[1], s[i], main)
+        function consider(types, suites, components, text,   n, s, i, r) {
+            if ((" " types " ") !~ / deb / || (" " components " ") !~ / main /) return
+            n = split(suites, s, " ")
+            for (i = 1; i <= n; i++) {
+                r = rank(s[i])
+                if (r && (!best || r < best)) { best = r; found = text }
             }
-            delete field
-            last = ""
         }
-        FNR == 1 { if (sources) stanza_end(); sources = FILENAME ~ /\.sources$/ }
+        function stanza_end(   k, text) {
+            if (value["enabled"] !~ /^(no|false)$/ && value["uris"] != "") {
+                text = "Types: deb\n"
+                for (k = 1; k <= n_keys; k++)
+                    if (keys[k] !~ /^(types|suites|components|enabled|architectures)$/)
+                        text = text raw[keys[k]]
+                consider(value["types"], value["suites"], value["components"],
+                    text "Suites: " target "\nComponents: main\n")
+            }
+            split("", value); split("", raw); n_keys = 0; last = ""
+        }
+        FNR == 1 { if (deb822) stanza_end(); deb822 = FILENAME ~ /\.sources$/ }
         /^[ \t]*#/ { next }
-        { sub(/#.*/, "") }
-        sources && /^[ \t]*$/ { stanza_end(); next }
-        sources && /^[ \t]/ { if (last != "") field[last] = field[last] " " $0; next }
-        sources {
-            last = tolower($0); sub(/:.*/, "", last)
-            value = $0; sub(/^[^:]*:[ \t]*/, "", value); sub(/[ \t]+$/, "", value)
-            field[last] = value
+        deb822 && /^[ \t]*$/ { stanza_end(); next }
+        deb822 && /^[ \t]/ {
+            if (last != "") { raw[last] = raw[last] $0 "\n"; value[last] = value[last] " " $0 }
             next
         }
-        $1 == "deb" {
-            i = 2
-            if ($i ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; i++ }
-            main = 0
-            for (j = i + 2; j <= NF; j++) if ($j == "main") main = 1
-            consider($i, $(i + 1), main)
+        deb822 {
+            last = tolower($0); sub(/:.*/, "", last); keys[++n_keys] = last; raw[last] = $0 "\n"
+            v = $0; sub(/^[^:]*:/, "", v)
+            gsub(/[ \t]+/, " ", v); sub(/^ /, "", v); sub(/ $/, "", v)
+            value[last] = tolower(last) == "enabled" ? tolower(v) : v
+            next
         }
-        END { if (sources) stanza_end(); if (best) print found; else exit 1 }
+        { sub(/#.*/, "") }
+        $1 == "deb" {
+            text = "Types: deb\n"; i = 2
+            if ($i ~ /^\[/) {
+                for (; i <= NF; i++) {
+                    o = $i; gsub(/[][]/, "", o)
+                    if (o ~ /^signed-by=/) text = text "Signed-By: " substr(o, 11) "\n"
+                    if ($i ~ /\]$/) break
+                }
+                i++
+            }
+            components = ""
+            for (j = i + 2; j <= NF; j++) components = components " " $j
+            consider("deb", $(i + 1), components,
+                text "URIs: " $i "\nSuites: " target "\nComponents: main\n")
+        }
+        END { if (deb822) stanza_end(); if (best) printf "%s", found; else exit 1 }
     ' "${files[@]}"
 }
 
-# make_root <release> <folder> [archive]: a minimal root of that Debian release (bookworm,
-# trixie) in <folder>, unless there is one, from the archive given or else the one this machine's
-# apt uses. It is built under another name and renamed once debootstrap has finished, so a root
-# that exists is complete.
-make_root() {
-    local release="$1" dir="$2" mirror="${3:-}"
-    [ ! -d "$dir" ] || return 0
-    need_packages debootstrap wget
-    if [ -z "$mirror" ] && ! mirror="$(debian_archive)"; then
-        echo "No Debian archive found in this machine's apt sources: set DEBIAN_MIRROR" >&2
-        exit 1
-    fi
-    if ! wget -q -O /dev/null "$mirror/dists/$release/Release"; then
-        echo "The Debian archive $mirror holds no $release (set DEBIAN_MIRROR to one that does)" >&2
-        exit 1
-    fi
-    remove_tree "$dir.partial" || exit 1
-    echo "== creating a Debian $release root in $dir"
-    debootstrap --variant=minbase "$release" "$dir.partial" "$mirror"
-    mv "$dir.partial" "$dir"
-}
-
-root_mounts=()
-unmount_root() {
-    local i
-    for ((i = ${#root_mounts[@]} - 1; i >= 0; i--)); do
-        umount "${root_mounts[i]}" 2>/dev/null || umount -l "${root_mounts[i]}" ||
-            echo "could not unmount ${root_mounts[i]}" >&2
-    done
-    root_mounts=()
-}
-
-# mount_in_root <root> <where inside> <mount arguments...>
-mount_in_root() {
-    local where="$1$2"
-    shift 2
-    mkdir -p "$where"
-    mount "$@" "$where"
-    root_mounts+=("$where")
-}
-
-# open_root <root>: takes the root for this run and mounts /proc, /dev and /dev/pts in it;
-# everything mounted in it is unmounted again when the script ends, however it ends, and then
-# root_closed runs if the script has one.
-# The run holds a lock on <root>.lock as long as it lives: a second run is refused. Mounts found below a root that no run holds were left by a run that was killed
-# before it could unmount them; they are unmounted first, deepest first.
-open_root() {
-    exec {root_lock}>"$1.lock"
-    if ! flock -n "$root_lock"; then
-        echo "Another run is using $1: it holds $1.lock (fuser -v $1.lock names it)" >&2
-        exit 1
-    fi
-    if mounted_below "$1"; then
-        echo "== unmounting what a stopped run left mounted below $1"
-        local m
-        while IFS= read -r m; do
-            umount "$m" 2>/dev/null || umount -l "$m" || true
-        done < <(mounts_below "$1")
-        if mounted_below "$1"; then
-            echo "Something is still mounted below $1 and could not be unmounted" >&2
-            exit 1
+# release_is_debian <apt lists folder> <codename>: true when every Release file apt fetched
+# there says Origin: Debian and that codename; says what it found otherwise.
+release_is_debian() {
+    local f n=0
+    for f in "$1"/*Release; do
+        [ -f "$f" ] || continue
+        n=$((n + 1))
+        if ! grep -qx 'Origin: Debian' "$f" || ! grep -qx "Codename: $2" "$f"; then
+            echo "Not the Debian archive's $2: $(basename "$f") says" \
+                "$(grep -E '^(Origin|Codename):' "$f" | tr '\n' ' ')(set DEBIAN_MIRROR)" >&2
+            return 1
         fi
-    fi
-    trap 'unmount_root; ! declare -F root_closed >/dev/null || root_closed' EXIT
-    trap 'exit 130' INT TERM
-    mount_in_root "$1" /proc -t proc proc
-    mount_in_root "$1" /dev --bind /dev
-    mount_in_root "$1" /dev/pts --bind /dev/pts
+    done
+    [ "$n" -gt 0 ] || { echo "apt fetched no Release file into $1" >&2; return 1; }
 }
 
-# in_root <root> [NAME=value...] <command...>: runs the command in the root, in a clean
-# environment, without the run's lock (a process it leaves behind does not hold the root).
-in_root() {
-    local root="$1"
-    shift
-    local command=(chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}"
-        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@")
-    if [ -n "${root_lock:-}" ]; then
-        "${command[@]}" {root_lock}>&-
-    else
-        "${command[@]}"
+# debian_mmdebstrap <codename> <output> [mmdebstrap options...]: a minimal root of that release
+# from $DEBIAN_MIRROR or the machine's Debian archive, every network wait bounded, what
+# mmdebstrap mounts private to it.
+debian_mmdebstrap() {
+    local codename="$1" out="$2" sources lib check
+    shift 2
+    need_packages mmdebstrap
+    if [ -n "${DEBIAN_MIRROR:-}" ]; then
+        sources="deb $DEBIAN_MIRROR $codename main"
+    elif ! sources="$(debian_sources "$codename")"; then
+        echo "No Debian archive found in this machine's apt sources: set DEBIAN_MIRROR" >&2
+        return 1
     fi
+    lib="$(realpath "${BASH_SOURCE[0]}")"
+    # mmdebstrap runs the hook with sh -c, the root in $1, before it empties apt's lists.
+    check="source \"\$0\" && release_is_debian \"\$1/var/lib/apt/lists\" $codename"
+    echo "== making a minimal Debian $codename root: $out"
+    timeout 900 unshare --mount --propagation private mmdebstrap --variant=minbase \
+        --aptopt='Acquire::http::Timeout "30"' --aptopt='Acquire::https::Timeout "30"' \
+        --aptopt='Acquire::Retries "3"' \
+        --customize-hook="bash -c '$check' '$lib' \"\$1\"" \
+        "$@" "$codename" "$out" - <<<"$sources"
+}
+
+# lock <file> [flock options]: opens the file (a lock file, or a temporary it guards) and locks
+# it; the descriptor goes to $locked. Descriptors stay open in what the run starts, so a lock
+# outlives the run as long as anything the run started does.
+lock() {
+    local file="$1"
+    shift
+    if [ -d "$file" ]; then exec {locked}<"$file"; else exec {locked}>>"$file"; fi
+    flock "$@" "$locked"
+}
+
+# new_temporary <base>: removes the temporaries beside <base> whose makers are gone, then makes
+# one, locked, in $temporary (its lock in $temporary_lock). Called holding <base>.lock.
+new_temporary() {
+    local t
+    for t in "$1".tmp.*; do
+        [ -e "$t" ] || continue
+        if flock -n "$t" true; then
+            echo "== removing $t, left by a run that was stopped"
+            rm -rf --one-file-system "$t"
+        fi
+    done
+    temporary="$(mktemp -d "$1.tmp.XXXXXX")"
+    chmod 755 "$temporary" # it may become a root's /
+    lock "$temporary" -n
+    temporary_lock="$locked"
+}
+
+# root_tarball <codename> <file>: makes that release's tarball unless it exists; a second run
+# waits for the first.
+root_tarball() {
+    local codename="$1" tar="$2" base_lock
+    mkdir -p "$(dirname "$tar")"
+    lock "$tar.lock"
+    base_lock="$locked"
+    if [ ! -f "$tar" ]; then
+        new_temporary "$tar"
+        TMPDIR="$temporary" debian_mmdebstrap "$codename" "$temporary/root.tar" --format=tar || return
+        mv "$temporary/root.tar" "$tar" || return
+        rmdir "$temporary"
+        exec {temporary_lock}<&-
+    fi
+    exec {base_lock}<&-
+}
+
+# open_copy <tarball>: unpacks it into a new temporary beside it; the root is $temporary/root.
+open_copy() {
+    local base_lock
+    copy_of="$1"
+    lock "$copy_of.lock"
+    base_lock="$locked"
+    new_temporary "$copy_of"
+    exec {base_lock}<&-
+    mkdir "$temporary/root"
+    tar --numeric-owner -C "$temporary/root" -xf "$copy_of"
+}
+
+# close_copy: removes the copy open_copy made, once nothing the run started holds it.
+close_copy() {
+    [ -n "${temporary:-}" ] && [ -d "$temporary" ] || return 0
+    local base_lock
+    lock "$copy_of.lock"
+    base_lock="$locked"
+    exec {temporary_lock}<&-
+    lock "$temporary"
+    rm -rf --one-file-system "$temporary"
+    exec {locked}<&- {base_lock}<&-
+}
+
+# build_root <codename> <folder>: takes the root in <folder> for this run, first making it if
+# there is none. A folder without the marker that its maker writes last is refused, untouched.
+# A second run is refused while one holds <folder>.lock.
+build_root() {
+    local codename="$1" dir="$2"
+    mkdir -p "$(dirname "$dir")"
+    if ! lock "$dir.lock" -n; then
+        echo "Another run is using $dir: it holds $dir.lock (fuser -v $dir.lock names it)" >&2
+        return 1
+    fi
+    if [ -e "$dir" ] || [ -L "$dir" ]; then
+        if [ "$(cat "$dir/.spectro-root" 2>/dev/null)" != "$codename" ]; then
+            echo "$dir is not a Debian $codename root made by these scripts (no" \
+                "$dir/.spectro-root naming $codename): it is left as it is" >&2
+            return 1
+        fi
+        return 0
+    fi
+    new_temporary "$dir"
+    debian_mmdebstrap "$codename" "$temporary" || return
+    echo "$codename" >"$temporary/.spectro-root" || return
+    mv "$temporary" "$dir" || return
+    exec {temporary_lock}<&-
+}
+
+# run_in_root <root> <folder for /spectro, or ""> [NAME=value...] <command...>: runs the command
+# in the root, in a clean environment, with /proc, /dev and /dev/pts mounted in a namespace of
+# its own that ends with the command.
+run_in_root() {
+    local root="$1" checkout="$2"
+    shift 2
+    [ ! -f /etc/resolv.conf ] || cp --remove-destination -L /etc/resolv.conf "$root/etc/resolv.conf"
+    # shellcheck disable=SC2016 # expanded by the inner bash
+    unshare --mount --propagation private --pid --fork --kill-child bash -c '
+        set -e
+        root="$1" checkout="$2"
+        shift 2
+        mount --bind "$root" "$root" # a mount point, so that namespaces work inside it too
+        mount -t proc proc "$root/proc"
+        mount --bind /dev "$root/dev"
+        mount --bind /dev/pts "$root/dev/pts"
+        if [ -n "$checkout" ]; then
+            mkdir -p "$root/spectro"
+            mount --bind "$checkout" "$root/spectro"
+        fi
+        chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
+            PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
+    ' run_in_root "$root" "$checkout" "$@"
 }

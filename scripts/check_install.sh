@@ -106,7 +106,7 @@ inside() {
         *) fail "the Lab guide action runs \"$guide_exec\", not xdg-open on a path" ;;
     esac
     [ -f "$guide" ] || fail "the Lab guide action opens $guide, which is not installed"
-    dpkg -S "$guide" | grep -q "^spectrophotometer:$arch: " ||
+    dpkg -S "$guide" | grep -qE "^spectrophotometer(:$arch)?: " ||
         fail "$guide is not the program package's"
     command -v xdg-open >/dev/null || fail "apt did not bring xdg-open (xdg-utils) along"
 

@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The readouts' marks on a real pseudo-terminal and with the virtual instrument: a reading that
+// changes, then settles; the light at its limits. Apart from the other serial tests, which they
+// would double in length, so that CTest runs both at once.
+#include "app_fixture.h"
+#include "message_catcher.h"
+#include "pty_device.h"
+
+#include "app/app.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+using namespace spectro;
+
+class TestReadingCues : public QObject, public WindowSession {
+    Q_OBJECT
+
+    bool connect_ok(const QString& port) { return connect_port(*app, *catcher, port); }
+
+    QString voltage() const { return app->ui.vol_lbl->text(); }
+    QString absorbance() const { return app->ui.abs_lbl->text(); }
+
+private Q_SLOTS:
+    void init() { QVERIFY(open()); }
+    void cleanup() { close(); }
+
+    void readout_marks_data()
+    {
+        QTest::addColumn<double>("from");    // the ramp's start; NaN: no ramp
+        QTest::addColumn<double>("to");      // then held
+        QTest::addColumn<QString>("change"); // the state while the ramp runs
+        QTest::addColumn<int>("mark");       // the mark when held
+        QTest::addColumn<QString>("details");
+        const double no_ramp = std::numeric_limits<double>::quiet_NaN();
+        const int steady = int(FittedLabel::Mark::steady);
+        const int warning = int(FittedLabel::Mark::warning);
+        QTest::newRow("voltage rising") << 2.0 << 2.5 << "Changing, falling" << steady << "Steady";
+        QTest::newRow("voltage falling") << 3.0 << 2.5 << "Changing, rising" << steady << "Steady";
+        QTest::newRow("0 V") << no_ramp << 0.0 << QString() << warning
+                             << "No light reaches the sensor, or it is disconnected";
+        QTest::newRow("5 V") << no_ramp << 5.0 << QString() << warning
+                             << "The sensor is saturated: too much light";
+        QTest::newRow("too dark")
+            << no_ramp << 0.1 << QString() << warning
+            << "Too dark to measure well: one step of the converter changes the absorbance by "
+               "more than 0.01";
+    }
+    void readout_marks()
+    {
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(QString, change);
+        QFETCH(int, mark);
+        QFETCH(QString, details);
+        PtyDevice dev;
+        QVERIFY(connect_ok(dev.port_name()));
+        std::atomic<bool> sending{true};
+        std::thread board([&] {
+            const int ramp = std::isnan(from) ? 0 : 40;
+            for (int i = 0; sending; ++i) {
+                const double v = i < ramp ? from + (to - from) * i / ramp : to;
+                dev.write(QByteArray::number(v, 'f', 4) + "\n");
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        const auto stop = qScopeGuard([&] {
+            sending = false;
+            board.join();
+        });
+        // A voltage rising means less light: the absorbance falls.
+        if (!change.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(app->ui.abs_lbl->details(), change, 10000);
+            QCOMPARE(app->ui.vol_lbl->mark(), FittedLabel::Mark::changing);
+            QCOMPARE(app->ui.vol_lbl->details(),
+                     QStringLiteral("Changing, ") + (to > from ? "rising" : "falling"));
+            QVERIFY2(app->ui.abs_lbl->tip().startsWith(QStringLiteral("Changing by ") +
+                                                       (to > from ? "-0." : "+0.")),
+                     qPrintable(app->ui.abs_lbl->tip()));
+            QVERIFY(app->ui.abs_lbl->tip().endsWith(
+                QStringLiteral(" per second in absorbance; no blank set yet")));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(int(app->ui.abs_lbl->mark()), mark, 15000);
+        const QString held = QString::number(to, 'f', 4);
+        for (FittedLabel* readout : {app->ui.vol_lbl, app->ui.abs_lbl}) {
+            QTRY_COMPARE(int(readout->mark()), mark);
+            QCOMPARE(readout->details(), details);
+            QVERIFY(readout->palette().color(QPalette::WindowText) == QColor(Qt::black));
+            // Painted inside the readout, right of its text: dark pixels where the mark goes.
+            const QImage image = readout->grab().toImage();
+            const QRect r = readout->mark_rect();
+            int dark = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    dark += qGray(image.pixel(x * image.width() / readout->width(),
+                                              y * image.height() / readout->height())) < 128;
+            QVERIFY2(dark > r.width(), qPrintable(QString::number(dark)));
+        }
+        QCOMPARE(voltage(), held + QStringLiteral(" V"));
+        QCOMPARE(absorbance(), QStringLiteral("0.0000"));
+        if (mark == int(FittedLabel::Mark::steady))
+            QTRY_VERIFY(app->ui.vol_lbl->tip().startsWith(QStringLiteral("Steady for ")));
+        else
+            QVERIFY(app->ui.vol_lbl->tip().startsWith(details.left(20)));
+    }
+
+#ifdef SPECTRO_VIRTUAL_INSTRUMENT
+    // A new sample in the virtual instrument: the readouts say it is changing, then steady. With
+    // the sensor's lag the absorbance passes through the values between; without, it jumps.
+    void new_sample_settles_data()
+    {
+        QTest::addColumn<QString>("lag");
+        QTest::addColumn<bool>("gradual");
+        QTest::newRow("the default lag") << QString() << true;
+        QTest::newRow("a slow sensor") << QStringLiteral("1.5") << true;
+        QTest::newRow("no lag") << QStringLiteral("0") << false;
+    }
+    void new_sample_settles()
+    {
+        QFETCH(QString, lag);
+        QFETCH(bool, gradual);
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("port"));
+        QStringList arguments{QStringLiteral("--link"), link, QStringLiteral("--exit-with"),
+                              QString::number(QCoreApplication::applicationPid())};
+        if (!lag.isEmpty())
+            arguments << QStringLiteral("--lag") << lag;
+        QProcess instrument;
+        instrument.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        instrument.start(QStringLiteral(SPECTRO_VIRTUAL_INSTRUMENT), arguments);
+        QVERIFY(instrument.waitForStarted());
+        const auto end = qScopeGuard([&] {
+            instrument.write("q\n");
+            if (!instrument.waitForFinished(5000)) {
+                instrument.kill();
+                instrument.waitForFinished();
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), 10000);
+        QVERIFY(connect_ok(link));
+        QTRY_COMPARE_WITH_TIMEOUT(app->ui.abs_lbl->details(), QStringLiteral("Steady"), 15000);
+        app->ui.blank_btn->click();
+        QCOMPARE(app->ui.blank_lbl->text().left(9), QStringLiteral("Blank: 3."));
+
+        instrument.write("4\n");
+        QTRY_COMPARE_WITH_TIMEOUT(app->ui.abs_lbl->details(), QStringLiteral("Changing, rising"),
+                                  10000);
+        QCOMPARE(app->ui.vol_lbl->mark(), FittedLabel::Mark::changing);
+        QVERIFY2(app->ui.abs_lbl->tip().startsWith(QStringLiteral("Changing by +")),
+                 qPrintable(app->ui.abs_lbl->tip()));
+        int between = 0; // readings shown on the way from 0 to 1
+        QString last;
+        QVERIFY(run_until(
+            [&] {
+                const QString shown = absorbance();
+                if (shown != last) {
+                    last = shown;
+                    const double a = shown.toDouble();
+                    between += a > 0.05 && a < 0.95;
+                }
+                return app->ui.abs_lbl->details() == QLatin1String("Steady");
+            },
+            30000));
+        QCOMPARE(app->ui.abs_lbl->mark(), FittedLabel::Mark::steady);
+        QVERIFY2(std::abs(absorbance().toDouble() - 1.0) < 0.02, qPrintable(absorbance()));
+        if (gradual)
+            QVERIFY2(between >= 3, qPrintable(QString::number(between)));
+        else
+            QVERIFY2(between <= 1, qPrintable(QString::number(between)));
+    }
+#endif
+};
+
+QTEST_MAIN(TestReadingCues)
+#include "test_reading_cues.moc"

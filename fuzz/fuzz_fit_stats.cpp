@@ -220,13 +220,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     // x0 is read off the scaled fit; (reading - b) / m from the rounded line agrees to the digits
-    // it keeps, where the slope is a normal number.
+    // it keeps, where the slope is a normal number. A subnormal intercept (or x0) keeps only its
+    // spacing, denorm_min, of absolute precision: that bounds the difference too.
     const double plain = (reading - line->b) / line->m;
     if (std::isfinite(plain) && std::isfinite(e->x0) && std::abs(line->m) >= DBL_MIN) {
         const double reach =
             std::max({std::abs(plain), std::abs(cal->c_lo), std::abs(cal->c_hi),
                       (std::abs(reading) + std::abs(line->b)) / std::abs(line->m)});
-        check(std::abs(e->x0 - plain) <= 1e-9 * reach, "x0 differs from (reading - b) / m");
+        const double spacing = std::numeric_limits<double>::denorm_min();
+        const double slack = 1e-9 * reach + 2.0 * spacing / std::abs(line->m) + 2.0 * spacing;
+        check(std::abs(e->x0 - plain) <= slack, "x0 differs from (reading - b) / m");
     }
     check(std::isfinite(e->x0) || !e->interval, "an interval around an infinite x0");
     if (!std::isfinite(e->x0)) {

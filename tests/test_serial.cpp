@@ -28,6 +28,12 @@
 
 using namespace spectro;
 
+#ifndef SPECTRO_TEST_SLOWDOWN
+#define SPECTRO_TEST_SLOWDOWN 1
+#endif
+// How many times slower than the machine itself the test runs (under an emulator, for one).
+constexpr int slowdown = SPECTRO_TEST_SLOWDOWN;
+
 class TestSerial : public QObject, public WindowSession {
     Q_OBJECT
 
@@ -473,7 +479,8 @@ private Q_SLOTS:
         flooding = false;
         flood.join();
         QCOMPARE(status, 0);
-        QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
+        // Natively about a tenth of a second; a reader that drained the flood first would never end.
+        QVERIFY2(elapsed < 3000 * slowdown, qPrintable(QString::number(elapsed)));
     }
 };
 

@@ -30,9 +30,9 @@ CC=clang CXX=clang++ cmake -S "$root_dir" -B "$build_dir" -G Ninja \
     -DSPECTRO_LAB_GUIDE=OFF
 cmake --build "$build_dir" -j2 --target "${targets[@]/#/fuzz_}"
 
-summary=()
-failed=0
-for t in "${targets[@]}"; do
+# fuzz_one <target>: runs one target; its line of the summary goes to fuzz-<target>.summary.
+fuzz_one() {
+    local t="$1" corpus artifacts log start_files end_files rc=0 done_line runs secs unit
     corpus="$build_dir/fuzz-corpus/$t"
     artifacts="$build_dir/fuzz-artifacts/$t"
     log="$build_dir/fuzz-$t.log"
@@ -42,7 +42,6 @@ for t in "${targets[@]}"; do
     start_files=$(find "$corpus" -type f | wc -l)
 
     echo "== fuzz_$t for $seconds s (log: $log)"
-    rc=0
     "$build_dir/fuzz/fuzz_$t" -max_total_time="$seconds" -artifact_prefix="$artifacts/" \
         "$corpus" >"$log" 2>&1 || rc=$?
     end_files=$(find "$corpus" -type f | wc -l)
@@ -51,15 +50,33 @@ for t in "${targets[@]}"; do
     done_line="$(grep -E '^Done [0-9]+ runs in [0-9]+ second' "$log" | tail -n 1 || true)"
     if [ "$rc" -eq 0 ] && [ -n "$done_line" ]; then
         read -r _ runs _ _ secs _ <<<"$done_line"
-        summary+=("fuzz_$t: OK, $runs inputs tried in $secs s, corpus $start_files -> $end_files files")
+        echo "fuzz_$t: OK, $runs inputs tried in $secs s, corpus $start_files -> $end_files files" \
+            >"$build_dir/fuzz-$t.summary"
     else
-        failed=1
         tail -n 40 "$log"
         unit="$(grep -oE 'Test unit written to .*' "$log" | tail -n 1 | cut -d' ' -f5- || true)"
-        summary+=("fuzz_$t: FAILED (exit status $rc), input: ${unit:-see $log}")
+        echo "fuzz_$t: FAILED (exit status $rc), input: ${unit:-see $log}" \
+            >"$build_dir/fuzz-$t.summary"
+        return 1
     fi
+}
+
+# One target per processor at a time: each runs on one.
+jobs="$(nproc)"
+for t in "${targets[@]}"; do
+    rm -f "$build_dir/fuzz-$t.summary"
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+        wait -n || true
+    done
+    fuzz_one "$t" &
 done
+wait
 
 echo
-printf '%s\n' "${summary[@]}"
+failed=0
+for t in "${targets[@]}"; do
+    summary="$(cat "$build_dir/fuzz-$t.summary" 2>/dev/null || echo "fuzz_$t: did not finish")"
+    echo "$summary"
+    [[ "$summary" == "fuzz_$t: OK, "* ]] || failed=1
+done
 exit "$failed"

@@ -7,6 +7,12 @@ as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# apt_locked <command...>: runs the command as root while no other of these scripts changes this
+# machine's packages (CI installs on clean systems beside its builds, and both may need apt).
+apt_locked() {
+    as_root flock "${TMPDIR:-/tmp}/spectro-apt.lock" "$@"
+}
+
 # need_packages [apt-get options] <package>...
 need_packages() {
     local options=() missing=() p
@@ -20,8 +26,8 @@ need_packages() {
     done
     if [ "${#missing[@]}" -gt 0 ]; then
         echo "Installing: ${missing[*]}"
-        as_root apt-get update -qq
-        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+        apt_locked apt-get update -qq
+        apt_locked env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
             ${options[@]+"${options[@]}"} "${missing[@]}"
     fi
 }

@@ -45,7 +45,7 @@ select_target() {
     [ -n "$qemu" ] || return 0
     if ! dpkg --print-foreign-architectures | grep -qx "$target"; then
         echo "Adding the $target architecture to dpkg"
-        as_root dpkg --add-architecture "$target"
+        apt_locked dpkg --add-architecture "$target"
     fi
     need_packages "g++-$triplet" qemu-user
     # What the target's libraries recommend is not needed to build, and some of it (libsimavr-dev

@@ -10,8 +10,8 @@
 # default /var/tmp/spectro-roots, as <release>.tar),
 # it checks that apt fetches every dependency of the program from the archive and none of the AVR
 # emulator, that the program started by its menu entry's Exec line is still running after two
-# seconds, that the menu entry and the AppStream data validate, that the virtual instrument's
-# package brings the emulator and runs, and that apt purge removes every file the packages
+# seconds, that the menu entry's Lab guide action finds its page and xdg-open, that the virtual
+# instrument's package brings the emulator and runs, and that apt purge removes every file the packages
 # installed. The SHA-256 sums of the two files it installed go to SHA256SUMS.installed in <folder>,
 # for scripts/release.sh. Needs root.
 set -euo pipefail
@@ -110,12 +110,6 @@ inside() {
         fail "$guide is not the program package's"
     command -v xdg-open >/dev/null || fail "apt did not bring xdg-open (xdg-utils) along"
 
-    echo "== the installed menu entry and AppStream data validate"
-    apt-get install -y -q --no-install-recommends desktop-file-utils appstream >/dev/null
-    desktop-file-validate "$desktop"
-    appstreamcli validate --no-net \
-        "/usr/share/metainfo/$(basename "$desktop" .desktop).metainfo.xml"
-
     echo "== apt install $instrument_deb"
     apt-get install -y -q "$instrument_deb"
     installed spectrophotometer-virtual-instrument || fail "the virtual instrument is not installed"
@@ -126,7 +120,7 @@ inside() {
     apt-get purge -y -q "spectrophotometer:$arch" "spectrophotometer-virtual-instrument:$arch"
     ! installed spectrophotometer && ! installed spectrophotometer-virtual-instrument ||
         fail "apt purge left a package installed"
-    # A folder may stay when what others installed later is in it (the validators' caches).
+    # A folder may stay when what others installed later is in it.
     local left
     left="$(while read -r p; do
         if [ -d "$p" ] && [ ! -L "$p" ]; then

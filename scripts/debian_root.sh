@@ -113,9 +113,11 @@ debian_mmdebstrap() {
     # mmdebstrap runs the hook with sh -c, the root in $1, before it empties apt's lists.
     check="source \"\$0\" && release_is_debian \"\$1/var/lib/apt/lists\" $codename"
     echo "== making a minimal Debian $codename root: $out"
+    # These roots are thrown away or made again, never booted: dpkg in them need not wait for
+    # each file to reach the disk (force-unsafe-io stays in the root's dpkg.cfg.d).
     timeout 900 unshare --mount --propagation private mmdebstrap --variant=minbase \
         --aptopt='Acquire::http::Timeout "30"' --aptopt='Acquire::https::Timeout "30"' \
-        --aptopt='Acquire::Retries "3"' \
+        --aptopt='Acquire::Retries "3"' --dpkgopt=force-unsafe-io \
         --customize-hook="bash -c '$check' '$lib' \"\$1\"" \
         "$@" "$codename" "$out" - <<<"$sources"
 }

@@ -14,6 +14,7 @@ build_dir="${LIBCXX_BUILD_DIR:-$root_dir/build-libcxx}"
 source "$root_dir/scripts/packages.sh"
 need_packages cmake ninja-build clang libc++-dev libc++abi-dev qt6-base-dev qt6-charts-dev \
     qt6-serialport-dev libboost-math-dev
+[ "${SETUP_ONLY:-0}" != 1 ] || exit 0 # what it needs is installed (scripts/setup.sh)
 
 mkdir -p "$build_dir"
 CC=clang CXX=clang++ cmake -S "$root_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \

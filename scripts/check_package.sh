@@ -15,6 +15,7 @@ need_packages desktop-file-utils appstream lintian dpkg-dev file
 target="${1:-$(dpkg --print-architecture)}"
 target_tools "$target"
 "$root_dir/package.sh" "$target"
+[ "${SETUP_ONLY:-0}" != 1 ] || exit 0 # what it needs is installed, nothing built (setup.sh)
 build_dir="$(target_build_dir "$target")"
 
 fail() {

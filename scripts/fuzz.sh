@@ -24,6 +24,7 @@ need_packages cmake ninja-build clang qt6-base-dev qt6-charts-dev qt6-serialport
 # libFuzzer's runtime comes with the compiler-rt package of the installed clang (Debian 12: 14).
 clang_major="$(clang++ -dumpversion | cut -d. -f1)"
 need_packages "libclang-rt-$clang_major-dev"
+[ "${SETUP_ONLY:-0}" != 1 ] || exit 0 # what it needs is installed (scripts/setup.sh)
 
 CC=clang CXX=clang++ cmake -S "$root_dir" -B "$build_dir" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPECTRO_FUZZ=ON -DBUILD_TESTING=OFF -DSPECTRO_FIRMWARE=OFF \

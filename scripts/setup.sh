@@ -16,8 +16,9 @@ base_packages=(cmake ninja-build g++ pkg-config git libboost-math-dev
 need_packages "${base_packages[@]}" ${EXTRA_PACKAGES[@]+"${EXTRA_PACKAGES[@]}"}
 
 # configure_and_build [cmake options]: every target, or only those in build_targets when it is set.
-# With SETUP_ONLY=1 it ends the script instead: what the build needs is installed (CI fetches a
-# root's packages ahead of the builds that need them).
+# With SETUP_ONLY=1 it ends the script instead: what the build needs is installed (CI fetches
+# packages ahead of the builds that need them; check_package.sh, check_libcxx.sh and fuzz.sh stop
+# there too).
 configure_and_build() {
     if [ "${SETUP_ONLY:-0}" = 1 ]; then
         echo "== what the build needs is installed (SETUP_ONLY=1: nothing built)"

@@ -43,7 +43,7 @@ select_target() {
     target_args=()
     target_tools "$target"
     [ -n "$qemu" ] || return 0
-    if ! dpkg --print-foreign-architectures | grep -qx "$target"; then
+    if ! dpkg --print-foreign-architectures | grep -x "$target" >/dev/null; then
         echo "Adding the $target architecture to dpkg"
         apt_locked dpkg --add-architecture "$target"
     fi

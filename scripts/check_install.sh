@@ -25,7 +25,7 @@ inside() {
     }
     # The packages of the architecture checked, which may be another than the root's own.
     installed() {
-        dpkg-query -W -f='${Status}' "$1:$arch" 2>/dev/null | grep -q "install ok installed"
+        dpkg-query -W -f='${Status}' "$1:$arch" 2>/dev/null | grep "install ok installed" >/dev/null
     }
     export DEBIAN_FRONTEND=noninteractive
 
@@ -106,7 +106,7 @@ inside() {
         *) fail "the Lab guide action runs \"$guide_exec\", not xdg-open on a path" ;;
     esac
     [ -f "$guide" ] || fail "the Lab guide action opens $guide, which is not installed"
-    dpkg -S "$guide" | grep -qE "^spectrophotometer(:$arch)?: " ||
+    dpkg -S "$guide" | grep -E "^spectrophotometer(:$arch)?: " >/dev/null ||
         fail "$guide is not the program package's"
     command -v xdg-open >/dev/null || fail "apt did not bring xdg-open (xdg-utils) along"
 

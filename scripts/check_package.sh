@@ -37,7 +37,7 @@ for d in "$deb" "$instrument_deb"; do
     [ "$(dpkg-deb --field "$d" Architecture)" = "$target" ] || fail "$d is not built for $target"
 done
 # A lab machine with a real board needs no AVR emulator.
-if dpkg-deb --field "$deb" Depends Pre-Depends | grep -q simavr; then
+if dpkg-deb --field "$deb" Depends Pre-Depends | grep simavr >/dev/null; then
     fail "the program's package depends on simavr"
 fi
 
@@ -82,16 +82,16 @@ case "$guide_exec" in
 esac
 [ -f "$tmp/root$guide" ] || fail "the Lab guide action opens $guide, which the package lacks"
 grep -q '<title>Lab guide' "$tmp/root$guide" || fail "$guide has no title"
-dpkg-deb --field "$deb" Recommends Depends | grep -qw xdg-utils ||
+dpkg-deb --field "$deb" Recommends Depends | grep -w xdg-utils >/dev/null ||
     fail "the package neither depends on nor recommends xdg-utils, for its Lab guide action"
 [ "$icon" = "$app_id" ] || fail "the menu entry's icon is $icon, not $app_id"
 for size in 16 22 24 32 48 64 128 256; do
     png="$usr/share/icons/hicolor/${size}x$size/apps/$app_id.png"
-    file -b "$png" | grep -q "^PNG image data, $size x $size," || fail "no $size-pixel icon $png"
+    file -b "$png" | grep "^PNG image data, $size x $size," >/dev/null || fail "no $size-pixel icon $png"
 done
 # The program must announce the same id, or the shell cannot tie its window to the menu entry.
 # Qt keeps the literal in UTF-16.
-strings -el "$usr/bin/spectrophotometer" | grep -qxF "$app_id" ||
+strings -el "$usr/bin/spectrophotometer" | grep -xF "$app_id" >/dev/null ||
     fail "the program does not name $app_id"
 
 echo "== lintian"

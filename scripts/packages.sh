@@ -21,7 +21,7 @@ need_packages() {
         shift
     done
     for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep "install ok installed" >/dev/null ||
             missing+=("$p")
     done
     if [ "${#missing[@]}" -gt 0 ]; then
@@ -35,7 +35,7 @@ need_packages() {
 # need_utf8_locale de_DE: generates the de_DE.UTF-8 locale unless the system has it.
 need_utf8_locale() {
     need_packages locales
-    if ! locale -a 2>/dev/null | grep -qix "$1.utf8"; then
+    if ! locale -a 2>/dev/null | grep -ix "$1.utf8" >/dev/null; then
         echo "Generating the $1.UTF-8 locale"
         # Listed in /etc/locale.gen as well, so that a later locale-gen (run whenever apt updates
         # the locales package) keeps it.

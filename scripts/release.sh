@@ -100,7 +100,7 @@ for d in dist/*.deb; do
     echo "    Depends: $(dpkg-deb --field "$d" Depends)"
 done
 tar -xzOf "dist/$source_archive" "spectrophotometer-$version/CMakeLists.txt" |
-    grep -q "^project(spectrophotometer VERSION $version " ||
+    grep "^project(spectrophotometer VERSION $version " >/dev/null ||
     fail "the source archive's CMakeLists.txt is not version $version"
 
 echo "== release $version of commit $commit in dist/:"

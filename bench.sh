@@ -62,4 +62,5 @@ if [ "$xvfb" = 1 ]; then
 fi
 ./bench/bench_redraw 30 2>/dev/null
 ./bench/bench_off_line 10000
+./bench/bench_steady 30 ./virtual-instrument
 ./bench/bench_unplugged 10 2>/dev/null

@@ -19,11 +19,12 @@ namespace spectro {
 double light_level(double v);
 
 // The board sends ten readings a second, each the mean of a burst of conversions. The virtual
-// instrument's readings at the blank's light scatter by 1.1 mV, 0.0006 in absorbance (standard
-// deviation), and their spread over 2 s reaches 0.0025: a rule on the spread would call a still
+// instrument's readings of a still sample scatter by about 1 mV, 0.0005 in absorbance (standard
+// deviation), and their spread over 2 s reaches 0.0028: a rule on the spread would call a still
 // sample changing. A straight line through the last 2 s, 20 readings, finds the slope to within
-// 0.0002 per second, so a slope of 0.002 per second is nine times what noise gives, and a reading
-// that drifts slower moves less than 0.004 in 2 s.
+// 0.0002 per second (standard deviation; the largest of 600 was 0.0007), so a slope of 0.002 per
+// second is ten times what noise gives, and a reading that drifts slower moves less than 0.004 in
+// 2 s. bench/bench_steady measures these figures.
 inline constexpr qint64 steady_window_ms = 2000;
 // No verdict from less than this span of readings (unless they fill steady_max_readings).
 inline constexpr qint64 steady_min_span_ms = 1500;

@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the steady rule sees from the virtual instrument: the readings' noise, their spread and
+// slope over 2 s while the sample stands still, how often a still sample is judged changing, and
+// how long a new sample takes to be judged steady with the sensor's lag.
+//     bench_steady [seconds still] [virtual instrument]     default 30, ./virtual-instrument
+#include "bench_support.h"
+#include "photometry/photometry.h"
+#include "photometry/reading_quality.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace spectro;
+
+qint64 now_ms()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+// Lines from the pseudo-terminal, each with the time it was read.
+class LineReader {
+public:
+    explicit LineReader(int fd)
+        : fd_(fd)
+    {
+    }
+    // The next voltage, or NaN after `timeout_ms` without one.
+    double next(qint64& t_ms, int timeout_ms = 2000)
+    {
+        const qint64 end = now_ms() + timeout_ms;
+        for (;;) {
+            const auto nl = buffer_.find('\n');
+            if (nl != std::string::npos) {
+                std::string line = buffer_.substr(0, nl);
+                buffer_.erase(0, nl + 1);
+                while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+                    line.pop_back();
+                if (line.empty())
+                    continue;
+                t_ms = now_ms();
+                return std::strtod(line.c_str(), nullptr);
+            }
+            const qint64 left = end - now_ms();
+            if (left <= 0)
+                return NAN;
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left)) <= 0)
+                continue;
+            char chunk[256];
+            const ssize_t got = ::read(fd_, chunk, sizeof chunk);
+            if (got <= 0)
+                return NAN;
+            buffer_.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+
+private:
+    int fd_;
+    std::string buffer_;
+};
+
+struct Still {
+    std::vector<double> levels;
+    std::vector<double> volts;
+    std::vector<double> spreads; // max - min of the level over the last 2 s, once 2 s are in
+    std::vector<double> slopes;  // the tracker's slope, once it gives one
+    long changing = 0;
+    long judged = 0;
+};
+
+double sd(const std::vector<double>& v)
+{
+    if (v.size() < 2)
+        return 0;
+    double mean = 0;
+    for (double x : v)
+        mean += x;
+    mean /= static_cast<double>(v.size());
+    double ss = 0;
+    for (double x : v)
+        ss += (x - mean) * (x - mean);
+    return std::sqrt(ss / static_cast<double>(v.size() - 1));
+}
+
+Still watch_still(LineReader& in, SteadinessTracker& tracker, double seconds)
+{
+    Still s;
+    std::deque<std::pair<qint64, double>> recent;
+    const qint64 end = now_ms() + static_cast<qint64>(seconds * 1000);
+    qint64 t = 0;
+    while (now_ms() < end) {
+        const double v = in.next(t);
+        if (!std::isfinite(v))
+            break;
+        tracker.add(t, v);
+        const double level = light_level(v);
+        s.levels.push_back(level);
+        s.volts.push_back(v);
+        recent.emplace_back(t, level);
+        const bool full = t - recent.front().first >= steady_window_ms - 100;
+        while (t - recent.front().first > steady_window_ms)
+            recent.pop_front();
+        if (full) {
+            double lo = level, hi = level;
+            for (const auto& r : recent) {
+                lo = std::min(lo, r.second);
+                hi = std::max(hi, r.second);
+            }
+            s.spreads.push_back(hi - lo);
+        }
+        if (tracker.trend() != Trend::unknown) {
+            s.slopes.push_back(tracker.slope());
+            ++s.judged;
+            s.changing += tracker.trend() == Trend::changing;
+        }
+    }
+    return s;
+}
+
+void print_still(const char* what, const Still& s)
+{
+    std::vector<double> abs_slopes;
+    for (double m : s.slopes)
+        abs_slopes.push_back(std::abs(m));
+    std::printf("%s, still: %zu readings\n", what, s.levels.size());
+    std::printf("  noise (sd): %.2f mV, %.5f in absorbance\n", 1000 * sd(s.volts), sd(s.levels));
+    std::printf("  spread over 2 s: median %.4f, 99th percentile %.4f, largest %.4f\n",
+                percentile(s.spreads, 50), percentile(s.spreads, 99), percentile(s.spreads, 100));
+    std::printf("  slope over 2 s: sd %.5f per s, 99th percentile of |slope| %.5f, largest %.5f\n",
+                sd(s.slopes), percentile(abs_slopes, 99), percentile(abs_slopes, 100));
+    std::printf("  judged changing: %ld of %ld readings (threshold %.3f per s, %.3f once steady)\n",
+                s.changing, s.judged, steady_slope, unsteady_slope);
+}
+
+// Puts a new sample in the beam and times how long until the reading is judged steady.
+void time_to_steady(const char* what, QProcess& instrument, const char* sample, LineReader& in,
+                    SteadinessTracker& tracker, double blank_level, double absorbance_to)
+{
+    instrument.write(sample);
+    instrument.waitForBytesWritten(1000);
+    const qint64 start = now_ms();
+    qint64 t = 0;
+    qint64 changing_at = -1;
+    double steepest = 0;
+    for (;;) {
+        const double v = in.next(t);
+        if (!std::isfinite(v) || t - start > 60000) {
+            std::printf("%s: not judged steady within 60 s\n", what);
+            return;
+        }
+        tracker.add(t, v);
+        if (tracker.trend() == Trend::changing) {
+            if (changing_at < 0)
+                changing_at = t;
+            steepest = std::max(steepest, std::abs(tracker.slope()));
+        }
+        if (changing_at >= 0 && tracker.trend() == Trend::steady)
+            break;
+    }
+    const qint64 steady_at = t;
+    const double shown = light_level(in.next(t)) - blank_level;
+    std::printf("%s: changing after %.1f s (steepest %.3f per s), steady after %.1f s, "
+                "absorbance then %.4f (the sample's %.2f)\n",
+                what, (changing_at - start) / 1000.0, steepest, (steady_at - start) / 1000.0, shown,
+                absorbance_to);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const double seconds = argc > 1 ? std::strtod(argv[1], nullptr) : 30.0;
+    const QString program =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("./virtual-instrument");
+    if (!(seconds > 0 && seconds <= 3600)) {
+        std::fprintf(stderr, "usage: bench_steady [seconds still] [virtual instrument]\n");
+        return 2;
+    }
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("port"));
+    QProcess instrument;
+    instrument.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    instrument.start(program, {QStringLiteral("--link"), link, QStringLiteral("--exit-with"),
+                               QString::number(QCoreApplication::applicationPid())});
+    if (!instrument.waitForStarted()) {
+        std::fprintf(stderr, "cannot start %s\n", qPrintable(program));
+        return 1;
+    }
+    int fd = -1;
+    for (int i = 0; i < 100 && fd < 0; ++i) {
+        fd = ::open(link.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY);
+        if (fd < 0)
+            ::usleep(100000);
+    }
+    if (fd < 0) {
+        std::fprintf(stderr, "the virtual instrument made no port\n");
+        return 1;
+    }
+    termios tio{};
+    ::tcgetattr(fd, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(fd, TCSANOW, &tio);
+    LineReader in(fd);
+    SteadinessTracker tracker;
+
+    std::printf("steady rule: the slope of the absorbance over the last %lld ms\n",
+                static_cast<long long>(steady_window_ms));
+    // The blank from the start; 3 s for the sensor to settle.
+    watch_still(in, tracker, 3.0);
+    const Still blank = watch_still(in, tracker, seconds);
+    print_still("the blank's light", blank);
+    double blank_level = 0;
+    for (double l : blank.levels)
+        blank_level += l / static_cast<double>(blank.levels.size());
+    time_to_steady("blank -> absorbance 1 (c = 4)", instrument, "4\n", in, tracker, blank_level,
+                   1.0);
+    watch_still(in, tracker, 5.0);
+    print_still("absorbance 1", watch_still(in, tracker, seconds));
+    time_to_steady("absorbance 1 -> 0.4 (c = 1.6)", instrument, "1.6\n", in, tracker, blank_level,
+                   0.4);
+    time_to_steady("absorbance 0.4 -> 0.42 (c = 1.68)", instrument, "1.68\n", in, tracker,
+                   blank_level, 0.42);
+    time_to_steady("absorbance 0.42 -> the blank", instrument, "0\n", in, tracker, blank_level,
+                   0.0);
+
+    instrument.write("q\n");
+    if (!instrument.waitForFinished(5000)) {
+        instrument.kill();
+        instrument.waitForFinished();
+    }
+    ::close(fd);
+    return 0;
+}

@@ -175,12 +175,4 @@ void install_accessibility()
     (void)installed;
 }
 
-void announce_description(QWidget* w)
-{
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleEvent event(w, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&event);
-}
-
 } // namespace spectro

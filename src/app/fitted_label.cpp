@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/fitted_label.h"
 
-#include "app/accessibility.h"
-
 #include <QAccessible>
 #include <QEvent>
 #include <QPainter>

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "calibration/plot.h"
 
-#include "app/accessibility.h"
 #include "app/app.h"
 #include "app/look.h"
 #include "app/number_text.h"
@@ -84,13 +83,12 @@ QList<QPointF> in_axis_units(const QList<QPointF>& points, const AxisTicks& x, c
     return out;
 }
 
-// What a screen reader reads of the plot; assistive tools are told when it changes.
+// What a screen reader reads of the plot. Qt tells assistive tools of a new description itself
+// (6.4 and later): a second event would be heard twice.
 void describe_plot(QWidget* canvas, const QString& description)
 {
-    if (canvas->accessibleDescription() == description)
-        return;
-    canvas->setAccessibleDescription(description);
-    announce_description(canvas);
+    if (canvas->accessibleDescription() != description)
+        canvas->setAccessibleDescription(description);
 }
 
 // The equation label's two looks: the line of the standards now recorded, in black; or the last

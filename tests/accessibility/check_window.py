@@ -431,6 +431,12 @@ def main():
                   f'{name} announces its new text')
         check(events.count('object:property-change:accessible-description',
                            'Calibration plot') > 0, 'the plot announces its new description')
+        # The plot's description changes with each standard, and each new one is heard once.
+        plot_heard = [d for n, d in events.descriptions if n == 'Calibration plot']
+        repeats = [a for a, b in zip(plot_heard, plot_heard[1:]) if a == b]
+        check(plot_heard and not repeats,
+              f'the plot: each new description is heard once ({len(plot_heard)} heard; '
+              f'again: {repeats})')
         # Ten readings a second reach a screen reader merged: at most two a second, the latest.
         for name in ['Voltage', 'Absorbance']:
             times = events.times('object:text-changed:insert', name)

@@ -74,6 +74,11 @@ private Q_SLOTS:
         QTest::newRow("equal concentrations: no line")
             << V{2, 2, 2} << V{0.1, 0.2, 0.3}
             << QStringLiteral("The standards' concentrations are all equal: no line can be fitted");
+        // A slope near 2e323 absorbance per unit: beyond the largest double.
+        QTest::newRow("slope beyond the largest double: no line")
+            << V{0, 5e-324, 1e-323} << V{0, 1, 2}
+            << QStringLiteral("No line can be fitted through these standards: the line's slope or "
+                              "intercept lies beyond the largest number");
         QTest::newRow("equal absorbances")
             << V{1, 2, 3} << V{0.5, 0.5, 0.5}
             << QStringLiteral("3 standards. Concentration from 1.0 to 3.0, absorbance from 0.5 to "
@@ -124,7 +129,8 @@ private Q_SLOTS:
         QFETCH(std::vector<double>, y);
         const QString d = plot_description(x, y, calibrate(x, y));
         QVERIFY2(!d.contains(QLatin1String("nan")), qPrintable(d));
-        QVERIFY2(d == QLatin1String("No line can be fitted through these standards") ||
+        QVERIFY2(d == QLatin1String("No line can be fitted through these standards: the line's "
+                                    "slope or intercept lies beyond the largest number") ||
                      d.startsWith(QStringLiteral("%1 standards.").arg(x.size())),
                  qPrintable(d));
     }

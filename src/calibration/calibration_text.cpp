@@ -22,6 +22,11 @@ int leading_exponent_of_two_digits(double v)
 
 constexpr qsizetype max_listed = 5;
 
+bool all_equal(std::span<const double> v)
+{
+    return !v.empty() && std::all_of(v.begin(), v.end(), [&](double d) { return d == v.front(); });
+}
+
 QString absorbance_text(double a)
 {
     return format_shortest(round_to_decimals(a, 4));
@@ -90,10 +95,11 @@ QString plot_description(std::span<const double> concs, std::span<const double> 
     if (concs.size() < 3 || concs.size() != absvals.size())
         return request_title;
     if (!cal) {
-        if (std::all_of(concs.begin(), concs.end(), [&](double c) { return c == concs.front(); }))
+        if (all_equal(concs))
             return QStringLiteral(
                 "The standards' concentrations are all equal: no line can be fitted");
-        return QStringLiteral("No line can be fitted through these standards");
+        return QStringLiteral("No line can be fitted through these standards: ") +
+               no_fit_reason(concs, absvals);
     }
 
     QString text =
@@ -149,8 +155,7 @@ QString no_fit_reason(std::span<const double> concs, std::span<const double> abs
     };
     if (!finite(concs) || !finite(absvals))
         return QStringLiteral("a concentration or absorbance is not a finite number");
-    if (!concs.empty() &&
-        std::all_of(concs.begin(), concs.end(), [&](double c) { return c == concs.front(); }))
+    if (all_equal(concs))
         return QStringLiteral("their concentrations are all equal");
     return QStringLiteral("the line's slope or intercept lies beyond the largest number");
 }

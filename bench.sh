@@ -63,4 +63,5 @@ fi
 ./bench/bench_redraw 30 2>/dev/null
 ./bench/bench_off_line 10000
 ./bench/bench_steady 30 ./virtual-instrument
+./bench/bench_lesson 5 ./virtual-instrument
 ./bench/bench_unplugged 10 2>/dev/null

@@ -4,76 +4,18 @@
 // how long a new sample takes to be judged steady with the sensor's lag.
 //     bench_steady [seconds still] [virtual instrument]     default 30, ./virtual-instrument
 #include "bench_support.h"
+#include "instrument_lines.h"
 #include "photometry/photometry.h"
 #include "photometry/reading_quality.h"
 
-#include <QCoreApplication>
-#include <QProcess>
-#include <QTemporaryDir>
-
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <fcntl.h>
-#include <poll.h>
-#include <string>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace spectro;
-
-qint64 now_ms()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
-        .count();
-}
-
-// Lines from the pseudo-terminal, each with the time it was read.
-class LineReader {
-public:
-    explicit LineReader(int fd)
-        : fd_(fd)
-    {
-    }
-    // The next voltage, or NaN after `timeout_ms` without one.
-    double next(qint64& t_ms, int timeout_ms = 2000)
-    {
-        const qint64 end = now_ms() + timeout_ms;
-        for (;;) {
-            const auto nl = buffer_.find('\n');
-            if (nl != std::string::npos) {
-                std::string line = buffer_.substr(0, nl);
-                buffer_.erase(0, nl + 1);
-                while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-                    line.pop_back();
-                if (line.empty())
-                    continue;
-                t_ms = now_ms();
-                return std::strtod(line.c_str(), nullptr);
-            }
-            const qint64 left = end - now_ms();
-            if (left <= 0)
-                return NAN;
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left)) <= 0)
-                continue;
-            char chunk[256];
-            const ssize_t got = ::read(fd_, chunk, sizeof chunk);
-            if (got <= 0)
-                return NAN;
-            buffer_.append(chunk, static_cast<std::size_t>(got));
-        }
-    }
-
-private:
-    int fd_;
-    std::string buffer_;
-};
 
 struct Still {
     std::vector<double> levels;
@@ -98,7 +40,7 @@ double sd(const std::vector<double>& v)
     return std::sqrt(ss / static_cast<double>(v.size() - 1));
 }
 
-Still watch_still(LineReader& in, SteadinessTracker& tracker, double seconds)
+Still watch_still(InstrumentLines& in, SteadinessTracker& tracker, double seconds)
 {
     Still s;
     std::deque<std::pair<qint64, double>> recent;
@@ -149,11 +91,10 @@ void print_still(const char* what, const Still& s)
 }
 
 // Puts a new sample in the beam and times how long until the reading is judged steady.
-void time_to_steady(const char* what, QProcess& instrument, const char* sample, LineReader& in,
+void time_to_steady(const char* what, const char* sample, InstrumentLines& in,
                     SteadinessTracker& tracker, double blank_level, double absorbance_to)
 {
-    instrument.write(sample);
-    instrument.waitForBytesWritten(1000);
+    in.put(sample);
     const qint64 start = now_ms();
     qint64 t = 0;
     qint64 changing_at = -1;
@@ -193,31 +134,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_steady [seconds still] [virtual instrument]\n");
         return 2;
     }
-    QTemporaryDir dir;
-    const QString link = dir.filePath(QStringLiteral("port"));
-    QProcess instrument;
-    instrument.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    instrument.start(program, {QStringLiteral("--link"), link, QStringLiteral("--exit-with"),
-                               QString::number(QCoreApplication::applicationPid())});
-    if (!instrument.waitForStarted()) {
-        std::fprintf(stderr, "cannot start %s\n", qPrintable(program));
+    InstrumentLines in(program, {});
+    if (!in.ok()) {
+        std::fprintf(stderr, "cannot start %s, or it made no port\n", qPrintable(program));
         return 1;
     }
-    int fd = -1;
-    for (int i = 0; i < 100 && fd < 0; ++i) {
-        fd = ::open(link.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY);
-        if (fd < 0)
-            ::usleep(100000);
-    }
-    if (fd < 0) {
-        std::fprintf(stderr, "the virtual instrument made no port\n");
-        return 1;
-    }
-    termios tio{};
-    ::tcgetattr(fd, &tio);
-    ::cfmakeraw(&tio);
-    ::tcsetattr(fd, TCSANOW, &tio);
-    LineReader in(fd);
     SteadinessTracker tracker;
 
     std::printf("steady rule: the slope of the absorbance over the last %lld ms\n",
@@ -229,22 +150,12 @@ int main(int argc, char** argv)
     double blank_level = 0;
     for (double l : blank.levels)
         blank_level += l / static_cast<double>(blank.levels.size());
-    time_to_steady("blank -> absorbance 1 (c = 4)", instrument, "4\n", in, tracker, blank_level,
-                   1.0);
+    time_to_steady("blank -> absorbance 1 (c = 4)", "4", in, tracker, blank_level, 1.0);
     watch_still(in, tracker, 5.0);
     print_still("absorbance 1", watch_still(in, tracker, seconds));
-    time_to_steady("absorbance 1 -> 0.4 (c = 1.6)", instrument, "1.6\n", in, tracker, blank_level,
-                   0.4);
-    time_to_steady("absorbance 0.4 -> 0.42 (c = 1.68)", instrument, "1.68\n", in, tracker,
-                   blank_level, 0.42);
-    time_to_steady("absorbance 0.42 -> the blank", instrument, "0\n", in, tracker, blank_level,
-                   0.0);
+    time_to_steady("absorbance 1 -> 0.4 (c = 1.6)", "1.6", in, tracker, blank_level, 0.4);
+    time_to_steady("absorbance 0.4 -> 0.42 (c = 1.68)", "1.68", in, tracker, blank_level, 0.42);
+    time_to_steady("absorbance 0.42 -> the blank", "0", in, tracker, blank_level, 0.0);
 
-    instrument.write("q\n");
-    if (!instrument.waitForFinished(5000)) {
-        instrument.kill();
-        instrument.waitForFinished();
-    }
-    ::close(fd);
     return 0;
 }

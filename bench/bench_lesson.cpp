@@ -44,14 +44,10 @@ class Ranges {
 public:
     void add(const std::string& name, double v)
     {
-        if (!order_.empty() && std::find(order_.begin(), order_.end(), name) != order_.end()) {
-            auto& [lo, hi] = ranges_[name];
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-            return;
-        }
-        order_.push_back(name);
-        ranges_[name] = {v, v};
+        const auto [it, added] = ranges_.try_emplace(name, v, v);
+        if (added)
+            order_.push_back(name);
+        it->second = {std::min(it->second.first, v), std::max(it->second.second, v)};
     }
     void print() const
     {

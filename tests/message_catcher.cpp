@@ -13,7 +13,8 @@ MessageCatcher::MessageCatcher()
         if (!box || !box->isVisible())
             return;
         messages.append(
-            {box->windowTitle(), box->text(), box->icon(), box->parentWidget(), box->isModal()});
+            {box->windowTitle(), box->text(), box->icon(), box->parentWidget(), box->isModal(),
+             box->informativeText()});
         box->button(QMessageBox::Ok)->click();
     });
     timer_.start();

@@ -13,6 +13,7 @@ struct CaughtMessage {
     QMessageBox::Icon icon;
     QWidget* parent;
     bool modal;
+    QString informative; // the smaller text under the text, if any
 };
 
 class MessageCatcher : public QObject {

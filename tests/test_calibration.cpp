@@ -3,6 +3,7 @@
 #include "message_catcher.h"
 
 #include "app/app.h"
+#include "calibration/calibration_text.h"
 #include "calibration/plot.h"
 
 #include <QCategoryAxis>
@@ -321,7 +322,9 @@ private Q_SLOTS:
                      ui.unk_lbl->text().size() == QStringLiteral("Unknown: 6.2091").size(),
                  qPrintable(ui.unk_lbl->text()));
         const QString interval =
-            QStringLiteral("95 % interval: 5.5909 to 6.8235 (t=2.571, 5 degrees of freedom)");
+            QStringLiteral("95 % confidence interval: 5.5909 to 6.8235 (t=2.571, 5 degrees of "
+                           "freedom)\n") +
+            interval_scope;
         QTRY_COMPARE(ui.unk_lbl->tip(), interval);
         QCOMPARE(ui.unk_lbl->accessibleDescription(), interval);
     }

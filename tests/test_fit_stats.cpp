@@ -201,14 +201,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("low") << 2.9 << "0.72"
                              << "0.26"
-                             << "95 % interval: 0.0359 to 1.3961 (t=2.571, 5 degrees of freedom)";
+                             << "95 % confidence interval: 0.0359 to 1.3961 (t=2.571, 5 degrees of freedom)";
         QTest::newRow("middle") << 13.5 << "6.21"
                                 << "0.24"
-                                << "95 % interval: 5.5909 to 6.8235 (t=2.571, 5 degrees of "
+                                << "95 % confidence interval: 5.5909 to 6.8235 (t=2.571, 5 degrees of "
                                    "freedom)";
         QTest::newRow("high") << 23.0 << "11.13"
                               << "0.26"
-                              << "95 % interval: 10.4520 to 11.8051 (t=2.571, 5 degrees of "
+                              << "95 % confidence interval: 10.4520 to 11.8051 (t=2.571, 5 degrees of "
                                  "freedom)";
     }
     void textbook_unknowns()
@@ -262,7 +262,7 @@ private Q_SLOTS:
         QVERIFY(e && e->interval);
         QCOMPARE(e->interval->half_width, 0.0);
         QCOMPARE(interval_text(*e),
-                 QStringLiteral("95 % interval: 2.5000 to 2.5000 (t=12.706, 1 degree of freedom)"));
+                 QStringLiteral("95 % confidence interval: 2.5000 to 2.5000 (t=12.706, 1 degree of freedom)"));
     }
 
     // Which standards lie off the line: the line through the others misses each by more than
@@ -295,8 +295,26 @@ private Q_SLOTS:
         two_bad[2] += 0.5;
         two_bad[5] += 0.5;
         QTest::newRow("two equally bad among eight") << x8 << two_bad << Values{} << true;
-        QTest::newRow("four, one off")
-            << Values{1, 2, 3, 4} << Values{0.1, 0.2, 0.35, 0.4} << Values{3} << true;
+        // With four standards only a gross miss is named: the others' one degree of freedom
+        // says little of their scatter.
+        QTest::newRow("four, one grossly off")
+            << Values{1, 2, 3, 4} << Values{0.1, 0.2, 0.6, 0.4} << Values{3} << true;
+        QTest::newRow("four, one off by 0.05: too little to tell")
+            << Values{1, 2, 3, 4} << Values{0.1, 0.2, 0.35, 0.4} << Values{} << true;
+        // Tied concentrations read to the same converter step leave the others no scatter: a
+        // miss of 0.0001, below one step, names nobody.
+        QTest::newRow("tied standards, 0.0001 off")
+            << Values{0, 0, 0.2, 0.4} << Values{0, 0, 0.5, 1.0001} << Values{} << true;
+        QTest::newRow("tied standards of five, 0.0001 off")
+            << Values{0.08, 0.08, 0.24, 0.24, 0.40} << Values{0.2, 0.2, 0.6, 0.6, 1.0001}
+            << Values{} << true;
+        QTest::newRow("tied standards of five, one off by 0.05")
+            << Values{0.08, 0.08, 0.24, 0.24, 0.40} << Values{0.2, 0.2, 0.65, 0.6, 1.0}
+            << Values{3} << true;
+        // The others lie exactly on a line: their scatter counts as the converter's.
+        QTest::newRow("five on a line, one off by 0.05")
+            << Values{0.08, 0.16, 0.24, 0.32, 0.40} << Values{0.2, 0.4, 0.65, 0.8, 1.0}
+            << Values{3} << true;
         QTest::newRow("three: no test")
             << Values{0.1, 0.2, 0.3} << Values{0.2, 0.4, 0.9} << Values{} << false;
         // A standard the line must pass through (the only one away from the others'
@@ -632,7 +650,8 @@ private Q_SLOTS:
     }
 
     // How the bounds are written: 4 decimals while they show two digits of t·s(x0), else as many
-    // digits in exponent form as reach that second digit.
+    // decimals as reach that second digit, and in exponent form only for a concentration written
+    // so itself (or past 17 digits).
     void interval_texts_data()
     {
         QTest::addColumn<double>("x0");
@@ -641,44 +660,52 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("ordinary")
             << 2.7 << 0.0588 << 2ULL
-            << "95 % interval: 2.6412 to 2.7588 (t=4.303, 2 degrees of freedom)";
+            << "95 % confidence interval: 2.6412 to 2.7588 (t=4.303, 2 degrees of freedom)";
         QTest::newRow("one degree")
             << 2.7 << 0.0588 << 1ULL
-            << "95 % interval: 2.6412 to 2.7588 (t=12.706, 1 degree of freedom)";
+            << "95 % confidence interval: 2.6412 to 2.7588 (t=12.706, 1 degree of freedom)";
         QTest::newRow("half width 0.001: 4 decimals do")
             << 1.0 << 0.001 << 3ULL
-            << "95 % interval: 0.9990 to 1.0010 (t=3.182, 3 degrees of freedom)";
+            << "95 % confidence interval: 0.9990 to 1.0010 (t=3.182, 3 degrees of freedom)";
         QTest::newRow("0.000996 rounds to 0.0010")
             << 1.0 << 0.000996 << 3ULL
-            << "95 % interval: 0.9990 to 1.0010 (t=3.182, 3 degrees of freedom)";
-        QTest::newRow("0.00095 needs 1e-5")
+            << "95 % confidence interval: 0.9990 to 1.0010 (t=3.182, 3 degrees of freedom)";
+        QTest::newRow("0.00095 needs 5 decimals")
             << 1.0 << 0.00095 << 3ULL
-            << "95 % interval: 9.9905e-01 to 1.00095e+00 (t=3.182, 3 degrees of freedom)";
+            << "95 % confidence interval: 0.99905 to 1.00095 (t=3.182, 3 degrees of freedom)";
+        QTest::newRow("half width 0.000125")
+            << 0.599565 << 0.000125 << 3ULL
+            << "95 % confidence interval: 0.59944 to 0.59969 (t=3.182, 3 degrees of freedom)";
+        QTest::newRow("a long concentration, narrow: decimals while they stay within 17 digits")
+            << 1234.5678 << 1.2e-9 << 3ULL
+            << "95 % confidence interval: 1234.5677999988 to 1234.5678000012 (t=3.182, 3 "
+               "degrees of freedom)";
         QTest::newRow("mol/L")
             << 2.9047e-05 << 3.1e-7 << 4ULL
-            << "95 % interval: 2.8737e-05 to 2.9357e-05 (t=2.776, 4 degrees of freedom)";
+            << "95 % confidence interval: 2.8737e-05 to 2.9357e-05 (t=2.776, 4 degrees of freedom)";
         QTest::newRow("mol/L, narrow")
             << 2.9047123e-05 << 3.1e-9 << 4ULL
-            << "95 % interval: 2.90440e-05 to 2.90502e-05 (t=2.776, 4 degrees of freedom)";
+            << "95 % confidence interval: 2.90440e-05 to 2.90502e-05 (t=2.776, 4 degrees of freedom)";
         QTest::newRow("bound carries")
             << 9.99996e-05 - 3.0e-8 << 3.0e-8 << 4ULL
-            << "95 % interval: 9.9940e-05 to 1.00000e-04 (t=2.776, 4 degrees of freedom)";
+            << "95 % confidence interval: 0.000099940 to 0.000100000 (t=2.776, 4 degrees of "
+               "freedom)";
         QTest::newRow("bound across zero")
             << 1e-7 << 2e-7 << 4ULL
-            << "95 % interval: -1.0000e-07 to 3.0000e-07 (t=2.776, 4 degrees of freedom)";
+            << "95 % confidence interval: -1.0000e-07 to 3.0000e-07 (t=2.776, 4 degrees of freedom)";
         QTest::newRow("tiny bound, wide interval")
             << 0.0100000001 << 0.01 << 4ULL
-            << "95 % interval: 1.0000e-10 to 0.0200 (t=2.776, 4 degrees of freedom)";
+            << "95 % confidence interval: 1.0000e-10 to 0.0200 (t=2.776, 4 degrees of freedom)";
         QTest::newRow("no width")
             << 2.5 << 0.0 << 1ULL
-            << "95 % interval: 2.5000 to 2.5000 (t=12.706, 1 degree of freedom)";
+            << "95 % confidence interval: 2.5000 to 2.5000 (t=12.706, 1 degree of freedom)";
         QTest::newRow("large, narrow: at most 17 digits")
             << 123456.789 << 1e-12 << 4ULL
-            << "95 % interval: 1.2345678900000000e+05 to 1.2345678900000000e+05 (t=2.776, 4 "
+            << "95 % confidence interval: 1.2345678900000000e+05 to 1.2345678900000000e+05 (t=2.776, 4 "
                "degrees of freedom)";
         QTest::newRow("subnormal width")
             << 1e-320 << 1e-321 << 4ULL
-            << "95 % interval: 9.0019e-321 to 1.0998e-320 (t=2.776, 4 degrees of freedom)";
+            << "95 % confidence interval: 9.0019e-321 to 1.0998e-320 (t=2.776, 4 degrees of freedom)";
     }
     void interval_texts()
     {

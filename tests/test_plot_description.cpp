@@ -70,7 +70,8 @@ private Q_SLOTS:
             << V{1, 2, 3, 4} << V{0.1, 0.2, 0.3, 0.4}
             << QStringLiteral("4 standards. Concentration from 1.0 to 4.0, absorbance from 0.1 to "
                               "0.4. A=0.100000C+0.000000, R\u00B2=1.00000. No standard lies off "
-                              "the line.");
+                              "the line, though with four standards the test finds only a gross "
+                              "error: a fifth makes it sharper.");
         QTest::newRow("equal concentrations: no line")
             << V{2, 2, 2} << V{0.1, 0.2, 0.3}
             << QStringLiteral("The standards' concentrations are all equal: no line can be fitted");

@@ -57,8 +57,14 @@ private Q_SLOTS:
         row("fast readings, 2 s", 0, ten_a_second, 2800, 2);
         row("1 s pace, 3 s is expected", 0, one_a_second, 11000, fresh);
         row("1 s pace, a little over 3 s", 0, one_a_second, 11001, 3);
-        row("burst after a pause: the pause counts", 0, {0, 1000, 1001, 1002, 1003}, 4003, fresh);
-        row("burst after a pause, past it", 0, {0, 1000, 1001, 1002, 1003}, 4004, 3);
+        // A pause counts once it has come twice; a single one among short gaps is a stall.
+        const Times two_pauses{0, 1000, 1001, 1002, 1003, 2003, 2004, 2005, 2006};
+        row("bursts after two pauses: the pause counts", 0, two_pauses, 5006, fresh);
+        row("bursts after two pauses, past it", 0, two_pauses, 5007, 3);
+        row("burst after one pause: no pace", 0, {0, 1000, 1001, 1002, 1003}, 3002, fresh);
+        row("burst after one pause, 2 s on", 0, {0, 1000, 1001, 1002, 1003}, 3003, 2);
+        row("a slow device's first gap is its pace", 0, {0, 3000}, 11999, fresh);
+        row("a slow device's first gap, past it", 0, {0, 3000}, 12001, 9);
         row("the reading just came", 0, {500, 600}, 600, fresh);
         row("clock before the last reading", 0, {500, 600}, 100, fresh);
         row("clock before connecting", 5000, {}, lowest, fresh);
@@ -105,7 +111,7 @@ private Q_SLOTS:
         ReadoutTimes times;
         times.connected_ms = connected;
         times.last_ms = pace.last();
-        times.longest_gap_ms = pace.longest_gap(now);
+        times.pace_gap_ms = pace.pace_gap(now);
         if (shown != none)
             times.shown_ms = shown;
         times.stale_at_connect = stale_at_connect;
@@ -121,12 +127,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("events");
         QTest::addColumn<qint64>("from");
         QTest::addColumn<QString>("looks");
-        const auto each_second = [](qint64 first, qint64 last) {
+        const auto every = [](qint64 first, qint64 last, qint64 step) {
             QStringList events;
-            for (qint64 t = first; t <= last; t += 1000)
+            for (qint64 t = first; t <= last; t += step)
                 events << QStringLiteral("r%1").arg(t);
             return events.join(QLatin1Char(' '));
         };
+        const auto each_second = [&](qint64 first, qint64 last) {
+            return every(first, last, 1000);
+        };
+        // Ten a second, one stall of 20 s (a busy hub), ten a second again, then silent: the
+        // stall is no pace, so the readouts turn grey 2 s into the silence, not a minute.
+        QTest::newRow("10/s, one stall of 20 s, then silent")
+            << QStringLiteral("c0 ") + every(0, 10000, 100) + QLatin1Char(' ') +
+                   every(30000, 40000, 100)
+            << qint64(8) << QStringLiteral("BBBBGGGGGGGGGGGGGGGGGGBBBBBBBBBBBBGGGGGG");
+        // A device that sends every 3 s stays black between its readings from its first gap on
+        // (the only gap there is); one in bursts of five every 4 s from its third pause on, once
+        // the pause has been seen twice.
+        QTest::newRow("every 3 s") << QStringLiteral("c0 ") + every(0, 30000, 3000) << qint64(0)
+                                   << QStringLiteral("BBGBBBBBBBBBBBBBBBBBBBBBBBBBBBBB");
+        QStringList bursts;
+        for (qint64 start = 0; start <= 20000; start += 4000)
+            bursts << every(start, start + 400, 100);
+        QTest::newRow("bursts every 4 s")
+            << QStringLiteral("c0 ") + bursts.join(QLatin1Char(' ')) << qint64(0)
+            << QStringLiteral("BBBGBBBGBBBBBBBBBBBBBBBBBBBBB");
         const QString ten_seconds = QStringLiteral("c0 ") + each_second(0, 10000);
         // Unplugged for 30 s: the 31 s between the readings around it is no pace of the device.
         QTest::newRow("outage, then silent while plugged")

@@ -36,7 +36,7 @@ void connect(App& app)
                 app.reader_in_use = retry_id;
                 app.ser->start_retrying();
             }
-            app.show_error(title, error);
+            app.show_error(title, error, reader->open_advice());
             return;
         }
         // Only one reader reads: the old one stops before the new one starts.

@@ -18,6 +18,8 @@ Reading ingest_reading(AppState& state, double v, qint64 t_ms)
         std::lock_guard guard(state.lock);
         state.current_voltage = v;
         state.current_absorbance = a;
+        state.current_blank = blank_voltage;
+        state.has_reading = true;
     }
     return {v, a, t_ms, blank_voltage};
 }
@@ -26,6 +28,13 @@ double latest_absorbance(const AppState& state)
 {
     std::lock_guard guard(state.lock);
     return state.current_absorbance;
+}
+
+LatestReading latest_reading(const AppState& state)
+{
+    std::lock_guard guard(state.lock);
+    return {state.current_voltage, state.current_absorbance, state.current_blank,
+            state.has_reading};
 }
 
 } // namespace spectro

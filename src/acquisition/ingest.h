@@ -24,4 +24,13 @@ Reading ingest_reading(AppState& state, double v, qint64 t_ms = steady_now_ms())
 
 double latest_absorbance(const AppState& state);
 
+// The latest reading as one consistent whole, taken under the state's lock once.
+struct LatestReading {
+    double voltage = 0.0;
+    double absorbance = 0.0;
+    std::optional<double> blank_voltage; // the blank it was converted against, if any
+    bool arrived = false;                // false before the first reading: the rest is no reading
+};
+LatestReading latest_reading(const AppState& state);
+
 } // namespace spectro

@@ -24,4 +24,17 @@ constexpr Platform this_platform =
 // /dev/cu.X for its dial-in twin /dev/tty.X.
 QString port_identity(const QString& port_name, Platform platform);
 
+// Why a port could not be opened, as far as the operator can act on it.
+enum class OpenFailure { other, not_found, held, not_allowed };
+
+// From the serial library's kind of error and its words: a permission error is another program
+// holding the port when it comes from the port's lock file or a busy device, and always on
+// Windows, where any user may open a free port; otherwise this user may not open it.
+OpenFailure classify_open_failure(bool permission_error, bool not_found, const QString& text,
+                                  Platform platform);
+
+// What to do about a port that could not be opened, for the line under the library's own words;
+// empty when there is nothing better to say than those words.
+QString open_failure_advice(OpenFailure failure);
+
 } // namespace spectro

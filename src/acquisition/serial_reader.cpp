@@ -24,6 +24,7 @@ struct SerialReader::Control {
     bool open_reported = false;
     bool open_ok = false;
     QString open_error;
+    QString open_advice; // what to do about it, if anything better than its words
     bool reading = false;
     std::atomic<bool> stop{false};
 
@@ -162,6 +163,12 @@ void thread_main(const std::shared_ptr<SerialReader::Control>& control, const QS
             control->open_reported = true;
             control->open_ok = opened;
             control->open_error = opened ? QString() : port.errorString();
+            control->open_advice =
+                opened ? QString()
+                       : open_failure_advice(classify_open_failure(
+                             port.error() == QSerialPort::PermissionError,
+                             port.error() == QSerialPort::DeviceNotFoundError, port.errorString(),
+                             this_platform));
         }
         control->cv.notify_all();
         if (!opened)
@@ -201,6 +208,7 @@ bool SerialReader::open(QString& error, std::chrono::milliseconds wait)
     }
     if (!control_->open_ok) {
         error = control_->open_error;
+        advice_ = control_->open_advice;
         lock.unlock();
         stop();
         return false;

@@ -36,6 +36,8 @@ public:
     // Opens the port (9600 baud, 8N1, no flow control) on the reader's thread and waits at most
     // `wait` for the outcome. On failure `error` receives the description of the failure.
     bool open(QString& error, std::chrono::milliseconds wait = std::chrono::seconds(5));
+    // After a failed open(): what the operator can do about it, or nothing.
+    const QString& open_advice() const { return advice_; }
 
     // Starts reading from the port opened by open().
     void start();
@@ -58,6 +60,7 @@ private:
     void launch(bool retrying);
 
     QString port_name_;
+    QString advice_;
     Sink sink_;
     Presence presence_;
     std::shared_ptr<Control> control_;

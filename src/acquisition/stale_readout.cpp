@@ -36,6 +36,8 @@ void ReadingPace::add(qint64 t_ms)
         const quint64 gap = span_ms(*last_, t_ms);
         if (patience_for(gap) > static_cast<quint64>(min_stale_ms))
             gaps_.emplace_back(t_ms, gap);
+        else
+            last_short_end_ = t_ms;
     }
     last_ = t_ms;
     interrupted_ = false;
@@ -48,15 +50,30 @@ void ReadingPace::clear()
     last_.reset();
     interrupted_ = false;
     gaps_.clear();
+    last_short_end_.reset();
 }
 
-quint64 ReadingPace::longest_gap(qint64 now_ms) const
+quint64 ReadingPace::pace_gap(qint64 now_ms) const
 {
-    quint64 longest = 0;
-    for (const auto& [end, gap] : gaps_)
-        if (span_ms(end, now_ms) <= static_cast<quint64>(pace_window_ms))
-            longest = std::max(longest, gap);
-    return longest;
+    const auto recent = [&](qint64 end) {
+        return span_ms(end, now_ms) <= static_cast<quint64>(pace_window_ms);
+    };
+    quint64 longest = 0, second = 0;
+    std::size_t count = 0;
+    for (const auto& [end, gap] : gaps_) {
+        if (!recent(end))
+            continue;
+        ++count;
+        if (gap > longest) {
+            second = longest;
+            longest = gap;
+        } else {
+            second = std::max(second, gap);
+        }
+    }
+    if (count == 1 && !(last_short_end_ && recent(*last_short_end_)))
+        return longest;
+    return second;
 }
 
 std::optional<qint64> stale_seconds(const ReadoutTimes& t, qint64 now_ms)
@@ -71,7 +88,7 @@ std::optional<qint64> stale_seconds(const ReadoutTimes& t, qint64 now_ms)
     if (t.gone_since_last)
         return std::max<qint64>(1, seconds());
     const quint64 quiet = span_ms(last, now_ms);
-    if (quiet < static_cast<quint64>(min_stale_ms) || quiet <= patience_for(t.longest_gap_ms))
+    if (quiet < static_cast<quint64>(min_stale_ms) || quiet <= patience_for(t.pace_gap_ms))
         return std::nullopt;
     return seconds();
 }
@@ -106,7 +123,7 @@ std::optional<qint64> ReadoutFreshness::stale_seconds(qint64 now_ms) const
     ReadoutTimes times;
     times.connected_ms = connected_;
     times.last_ms = pace_.last();
-    times.longest_gap_ms = pace_.longest_gap(now_ms);
+    times.pace_gap_ms = pace_.pace_gap(now_ms);
     times.shown_ms = shown_;
     times.stale_at_connect = stale_at_connect_;
     times.gone_since_last = gone_since_last_;

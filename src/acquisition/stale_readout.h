@@ -21,9 +21,10 @@ inline constexpr qint64 pace_window_ms = 60000;
 qint64 steady_now_ms();
 
 // The pace of the device read now: the gaps between its readings over the last pace_window_ms,
-// so that a device that sends in bursts is known by its pauses. Gaps too short to lengthen the
-// patience beyond min_stale_ms are not kept. Times are steady-clock milliseconds; any values are
-// safe.
+// so that a device that sends in bursts is known by its pauses. A pause counts once it has come
+// twice: a single stall of a fast device (a busy hub, a loose wire) is no pace of it. Gaps too
+// short to lengthen the patience beyond min_stale_ms are only counted, not kept. Times are
+// steady-clock milliseconds; any values are safe.
 class ReadingPace {
 public:
     void add(qint64 t_ms);
@@ -32,20 +33,23 @@ public:
     void clear();
     // The time of the latest reading, if any.
     std::optional<qint64> last() const { return last_; }
-    // The longest gap that ended within pace_window_ms before `now_ms`; 0 when none did.
-    quint64 longest_gap(qint64 now_ms) const;
+    // Of the gaps that ended within pace_window_ms before `now_ms`, the second longest: the
+    // longest that came at least twice. The one gap there is when no other, short or long, ended
+    // then (a slow device's first pause). 0 when none did.
+    quint64 pace_gap(qint64 now_ms) const;
 
 private:
     std::optional<qint64> last_;
     bool interrupted_ = false;
     std::deque<std::pair<qint64, quint64>> gaps_; // (end, length), oldest first
+    std::optional<qint64> last_short_end_;        // when the latest gap not kept ended
 };
 
 // What the readouts' freshness is decided from.
 struct ReadoutTimes {
     qint64 connected_ms = 0;       // when the port read now was connected
     std::optional<qint64> last_ms; // that port's latest reading
-    quint64 longest_gap_ms = 0;    // that port's pace (ReadingPace::longest_gap)
+    quint64 pace_gap_ms = 0;       // that port's pace (ReadingPace::pace_gap)
     // When the reading on show arrived, from whichever port; nothing before the first reading.
     std::optional<qint64> shown_ms;
     // The readouts were stale when that port was connected: a value from the old port stays old
@@ -57,8 +61,8 @@ struct ReadoutTimes {
 };
 
 // The whole seconds since the reading on show arrived (since connecting, before any reading)
-// while the readouts are stale: no reading from the port for longer than three times its longest
-// recent gap, and for at least min_stale_ms; or no reading yet from a port connected while they
+// while the readouts are stale: no reading from the port for longer than three times its pace
+// gap, and for at least min_stale_ms; or no reading yet from a port connected while they
 // were stale; or, at least 1, when the device went away after that port's latest reading.
 // Nothing while they are fresh, and for a `now_ms` before the last time.
 std::optional<qint64> stale_seconds(const ReadoutTimes& t, qint64 now_ms);

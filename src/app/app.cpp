@@ -225,6 +225,7 @@ void App::build_window()
     readout_timer = readouts->timer;
     ui.blank_lbl =
         readout(ui.left, "blank_lbl", QStringLiteral("Blank"), QStringLiteral("Blank: Not Set"));
+    ui.blank_lbl->reserve_mark_room(); // a warning triangle once standards have another blank
     stack(column, ui.blank_lbl, 0);
 
     ui.entry = new QLineEdit(ui.left);

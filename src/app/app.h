@@ -78,8 +78,9 @@ public:
     // thread; tasks run in the order queued.
     void post_to_ui(std::function<void()> task);
 
-    // Modal message boxes over the main window; return when dismissed. GUI thread only.
-    void show_error(const QString& title, const QString& text);
+    // Modal message boxes over the main window; return when dismissed. GUI thread only. The
+    // informative text, if any, follows the text in smaller type: what to do about it.
+    void show_error(const QString& title, const QString& text, const QString& informative = {});
     void show_info(const QString& title, const QString& text);
 
     // What reader number `reader` does with every number it reads: store it and refresh the
@@ -118,6 +119,10 @@ void connect(App& app);
 void set_blank(App& app);
 void add_std(App& app);
 void measure_unknown(App& app);
+
+// Shows on the blank label whether the standards were measured against the blank in force: a
+// warning mark and why when not.
+void show_blank_history(App& app);
 
 // Rebuilds the plot and the equation from the standards. False when the line cannot be fitted;
 // the plot is then left as it was.

@@ -18,10 +18,17 @@ struct AppState {
     std::optional<double> blank_resistance; // empty: no blank set
     double current_voltage = 0.0;
     double current_absorbance = 0.0;
+    // Whether any reading has arrived: before it, current_voltage's 0.0 says nothing of the light.
+    bool has_reading = false;
+    // The blank voltage current_absorbance was converted against; empty when no blank was set.
+    std::optional<double> current_blank;
 
     // The standards, in order of entry. GUI thread only.
     std::vector<double> concs;
     std::vector<double> absvals;
+    // The blank voltage each standard's absorbance was converted against (empty: no blank set
+    // then), parallel to absvals. GUI thread only.
+    std::vector<std::optional<double>> std_blanks;
 };
 
 } // namespace spectro

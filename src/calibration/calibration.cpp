@@ -228,20 +228,34 @@ std::optional<Calibration> calibrate(std::span<const double> concs, std::span<co
             cal.stats = stats;
     }
 
+    // The leverage of each standard, h = 1/n + (x - x̄)² / Sxx: how much of the line's place at
+    // its concentration it decides itself.
+    std::vector<double> leverage(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        leverage[i] = 1.0 / nd + du[i] * (du[i] / f.sxx);
+        if (n >= 3 && leverage[i] > high_leverage)
+            cal.high_leverage.push_back({order[i], leverage[i]});
+    }
+    std::sort(cal.high_leverage.begin(), cal.high_leverage.end(),
+              [](const Calibration::Leverage& a, const Calibration::Leverage& b) {
+                  return a.index < b.index;
+              });
+
     // Each standard against the line through the others: its residual over its standard error,
     // e / (s_(i) · sqrt(1 - h)), with s_(i)² = (ssr - e² / (1 - h)) / (n - 3) the scatter of the
-    // others about their own line, and h its leverage.
+    // others about their own line, never taken below what the converter resolves.
     if (n >= 4) {
         cal.off_line_tested = true;
         const std::optional<double> t = t_upper(n - 3, off_line_false_alarms / (2.0 * nd));
+        const double floor_here = std::ldexp(converter_scatter_floor, -f.ey - er);
         if (t && !cal.rounding_only) {
             for (std::size_t i = 0; i < n; ++i) {
                 const double e = std::abs(r[i]);
-                const double free = 1.0 - (1.0 / nd + du[i] * (du[i] / f.sxx));
+                const double free = 1.0 - leverage[i];
                 if (!(free > 0x1p-40) || e <= rounding_here)
                     continue; // a standard the line must pass through says nothing of it
                 const double others = std::max(0.0, ssr - e * (e / free));
-                const double s_others = std::sqrt(others / (nd - 3.0));
+                const double s_others = std::max(std::sqrt(others / (nd - 3.0)), floor_here);
                 if (e > *t * s_others * std::sqrt(free))
                     cal.off_line.push_back(order[i]);
             }

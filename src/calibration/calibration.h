@@ -43,6 +43,19 @@ std::optional<double> t_upper(std::size_t df, double tail);
 // standards, split over the standards and the two sides.
 inline constexpr double off_line_false_alarms = 0.01;
 
+// The smallest scatter of absorbances that the instrument can tell from none: the standard
+// deviation of rounding to one step of its 10-bit converter, step / sqrt(12), where that step is
+// finest in absorbance. One step is 5 V / 1024, and the absorbance moves by
+// 5 V / (v (5 V - v)) / (0.8 ln 10) per volt, least at mid-scale (v = 2.5 V): 0.4343 per volt, so
+// 0.00212 per step and 0.00061 as a standard deviation. Elsewhere a step is coarser, so this
+// floor never claims more than the converter resolves. Standards that agree more closely than
+// this (ties read to the same step) say nothing of how far a standard may miss the line.
+inline constexpr double converter_scatter_floor = 5.0 / 1024 * 0.4342944819032518 / 3.4641016151377544;
+
+// Above this leverage a standard carries the line almost alone: the line passes close to it
+// whatever its absorbance, and the others cannot check it.
+inline constexpr double high_leverage = 0.8;
+
 // x0 ± t·s(x0), the range that holds the true concentration with 95 % confidence.
 struct Interval95 {
     double lo = 0.0;
@@ -81,9 +94,16 @@ struct Calibration {
     // Standards (0-based, in order of entry) that lie off the line: the line through the other
     // standards misses each by more than Student's t at a two-sided off_line_false_alarms / n,
     // with n - 3 degrees of freedom, times its own standard error (an externally studentized
-    // residual), and by more than the rounding of the data. Tested from four standards on.
+    // residual), and by more than the rounding of the data. The others' scatter counts as at
+    // least converter_scatter_floor. Tested from four standards on.
     std::vector<std::size_t> off_line;
     bool off_line_tested = false;
+    // Standards (0-based, in order of entry) whose leverage exceeds high_leverage, with it.
+    struct Leverage {
+        std::size_t index;
+        double h;
+    };
+    std::vector<Leverage> high_leverage;
     double c_lo = 0.0, c_hi = 0.0; // smallest and largest concentration
     double a_lo = 0.0, a_hi = 0.0; // smallest and largest absorbance
 

@@ -73,20 +73,81 @@ QString interval_text(const UnknownEstimate& estimate)
     QString lo;
     QString hi;
     // Two significant digits of the half width need its second digit's place; 4 decimals reach
-    // down to 10^-4.
+    // down to 10^-4, more decimals below that while the concentration itself is written in
+    // decimals and they stay within the 17 digits that tell doubles apart.
     const int place = i.half_width > 0.0 ? leading_exponent_of_two_digits(i.half_width) - 1 : 0;
+    const int size = std::max(std::abs(i.lo), std::abs(i.hi)) >= 1.0
+                         ? leading_exponent_of_two_digits(std::max(std::abs(i.lo), std::abs(i.hi)))
+                         : 0;
+    const bool decimals = !concentration_text(estimate.x0).contains(QLatin1Char('e'));
     if (place >= -4) {
         lo = concentration_text(i.lo);
         hi = concentration_text(i.hi);
+    } else if (decimals && size - place < 17) {
+        lo = format_fixed(i.lo, -place);
+        hi = format_fixed(i.hi, -place);
     } else {
         lo = format_exponent_at(i.lo, place, 5);
         hi = format_exponent_at(i.hi, place, 5);
     }
     const QString freedom = estimate.df == 1 ? QStringLiteral(" degree of freedom)")
                                              : QStringLiteral(" degrees of freedom)");
-    return QStringLiteral("95 % interval: ") + lo + QStringLiteral(" to ") + hi +
+    return QStringLiteral("95 % confidence interval: ") + lo + QStringLiteral(" to ") + hi +
            QStringLiteral(" (t=") + format_fixed(i.t, 3) + QStringLiteral(", ") +
            QString::number(estimate.df) + freedom;
+}
+
+QString blank_mismatch_text(std::span<const std::optional<double>> std_blanks,
+                            std::optional<double> blank_now)
+{
+    std::size_t without = 0;
+    std::vector<double> earlier; // the other blanks, each once, in order of first use
+    std::size_t against_earlier = 0;
+    for (const std::optional<double>& b : std_blanks) {
+        if (!b) {
+            without += blank_now ? 1 : 0;
+        } else if (!blank_now || *b != *blank_now) {
+            ++against_earlier;
+            if (std::find(earlier.begin(), earlier.end(), *b) == earlier.end())
+                earlier.push_back(*b);
+        }
+    }
+    if (without == 0 && against_earlier == 0)
+        return {};
+    const std::size_t total = std_blanks.size();
+    const auto standards = [total](std::size_t count) {
+        if (count == total)
+            return total == 1 ? QStringLiteral("The standard was")
+                              : QStringLiteral("The %1 standards were").arg(total);
+        return QStringLiteral("%1 of the %2 standards %3")
+            .arg(count)
+            .arg(total)
+            .arg(count == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+    };
+    QStringList parts;
+    if (against_earlier > 0) {
+        QStringList volts;
+        for (std::size_t k = 0; k < earlier.size() && k < 3; ++k)
+            volts << format_fixed(earlier[k], 4) + QStringLiteral(" V");
+        if (earlier.size() > 3)
+            volts << QStringLiteral("others");
+        QString list = volts.front();
+        for (qsizetype k = 1; k < volts.size(); ++k)
+            list += (k + 1 == volts.size() ? QStringLiteral(" and ") : QStringLiteral(", ")) +
+                    volts[k];
+        parts << standards(against_earlier) +
+                     (earlier.size() == 1 ? QStringLiteral(" measured against an earlier blank of ")
+                                          : QStringLiteral(" measured against earlier blanks of ")) +
+                     list;
+    }
+    if (without > 0)
+        parts << standards(without) + QStringLiteral(" measured with no blank set");
+    QString text = parts.join(QStringLiteral("; "));
+    if (blank_now)
+        text += QStringLiteral("; the blank now is ") + format_fixed(*blank_now, 4) +
+                QStringLiteral(" V");
+    return text + QStringLiteral(". Their absorbances are not against this blank: set the blank "
+                                 "again with the blank cuvette, or record the standards again.");
 }
 
 QString plot_description(std::span<const double> concs, std::span<const double> absvals,
@@ -121,6 +182,9 @@ QString off_line_text(std::span<const double> concs, std::span<const double> abs
         return QStringLiteral("With three standards none can be tested against the line: a "
                               "fourth shows whether one lies off it");
     const std::vector<std::size_t>& off = cal.off_line;
+    if (off.empty() && cal.n == 4)
+        return QStringLiteral("No standard lies off the line, though with four standards the "
+                              "test finds only a gross error: a fifth makes it sharper");
     if (off.empty())
         return QStringLiteral("No standard lies off the line");
 
@@ -146,6 +210,31 @@ QString off_line_text(std::span<const double> concs, std::span<const double> abs
                QStringLiteral(" lies off the line: check it, or measure it again");
     return QStringLiteral("Standards ") + list +
            QStringLiteral(" lie off the line: check them, or measure them again");
+}
+
+QString leverage_text(std::span<const double> concs, std::span<const double> absvals,
+                      const Calibration& cal)
+{
+    QStringList notes;
+    for (const Calibration::Leverage& l : cal.high_leverage) {
+        if (l.index >= concs.size() || l.index >= absvals.size())
+            break;
+        notes << QStringLiteral("Standard %1 (%2, %3) carries the line almost alone (leverage "
+                                "%4): add standards between it and the others")
+                     .arg(l.index + 1)
+                     .arg(format_shortest(concs[l.index]), absorbance_text(absvals[l.index]),
+                          format_fixed(l.h, 2));
+    }
+    return notes.join(QLatin1Char('\n'));
+}
+
+QString equal_absorbance_text(std::span<const double> absvals)
+{
+    if (absvals.size() < 2 || !all_equal(absvals))
+        return {};
+    return QStringLiteral("Every standard has the same absorbance (%1): was the blank set, and "
+                          "does light reach the sensor?")
+        .arg(absorbance_text(absvals.front()));
 }
 
 QString no_fit_reason(std::span<const double> concs, std::span<const double> absvals)
@@ -197,6 +286,9 @@ CalibrationTexts calibration_texts(std::span<const double> concs, std::span<cons
     if (cal->stats)
         texts.details = stats_text(*cal->stats) + QLatin1Char('\n');
     texts.details += off_line_text(concs, absvals, *cal);
+    for (const QString& note : {leverage_text(concs, absvals, *cal), equal_absorbance_text(absvals)})
+        if (!note.isEmpty())
+            texts.details += QLatin1Char('\n') + note;
     return texts;
 }
 

@@ -27,10 +27,32 @@ QString r2_text(double r2);
 // nonzero value never reads as zero), "n=".
 QString stats_text(const FitStats& stats);
 
-// "95 % interval: 2.6412 to 2.7588 (t=4.303, 2 degrees of freedom)". The bounds are written like
-// the concentration, unless 4 decimals would not show two significant digits of t·s(x0): then
-// in exponent notation down to that second digit (at least 5 significant digits).
+// "95 % confidence interval: 2.6412 to 2.7588 (t=4.303, 2 degrees of freedom)". The bounds are
+// written like the concentration, unless 4 decimals would not show two significant digits of
+// t·s(x0): then with as many decimals as reach that second digit (0.59944 to 0.59969), or, for
+// a concentration written in exponent notation or past 17 digits, in exponent notation down to
+// that digit (at least 5 significant digits).
 QString interval_text(const UnknownEstimate& estimate);
+
+// What the interval counts and what it cannot, for the unknown's tool tip.
+inline const QString interval_scope =
+    QStringLiteral("It counts the scatter of the standards about the line and one reading of the "
+                   "unknown; it cannot count a reading still drifting or a wrong standard.");
+
+// Whether the standards' absorbances were converted against the blank now in force
+// (`blank_now`, empty while none is set), given the blank voltage of each (empty: none then):
+// how many were not, against which blank, and what to do. Empty when all were.
+QString blank_mismatch_text(std::span<const std::optional<double>> std_blanks,
+                            std::optional<double> blank_now);
+
+// "Standard 5 (0.8, 0.512) carries the line almost alone (leverage 0.93): add standards between
+// it and the others", a line for each standard of Calibration::high_leverage; empty for none.
+QString leverage_text(std::span<const double> concs, std::span<const double> absvals,
+                      const Calibration& cal);
+
+// That every standard has the same absorbance, and what that usually means (no blank, no
+// light); empty otherwise.
+QString equal_absorbance_text(std::span<const double> absvals);
 
 inline const QString request_title = QStringLiteral("Add at least three standards");
 
@@ -63,7 +85,8 @@ QString plot_description(std::span<const double> concs, std::span<const double> 
 struct CalibrationTexts {
     QString box;            // the plot's box: the equation and R²
     QString equation_label; // "Equation:", the equation, R²
-    // The statistics and off_line_text(), for the tool tips; empty below three standards.
+    // The statistics, off_line_text(), leverage_text() and equal_absorbance_text(), for the tool
+    // tips; empty below three standards.
     QString details;
     QString description; // plot_description()
 };

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/app.h"
 #include "calibration/calibration_text.h"
+#include "photometry/reading_quality.h"
+
+#include <QStringList>
 
 namespace spectro {
 
@@ -20,18 +23,32 @@ void measure_unknown(App& app)
         app.show_error(QStringLiteral("Error"), QStringLiteral("Calibration slope is zero"));
         return;
     }
-    const std::optional<UnknownEstimate> estimate =
-        unknown_estimate(*cal, latest_absorbance(app.state));
+    const LatestReading r = latest_reading(app.state);
+    // A reading at a limit of the light has no absorbance: it would read as the blank's.
+    if (r.arrived) {
+        const QString refusal = light_limit_refusal(r.voltage, false);
+        if (!refusal.isEmpty()) {
+            app.show_error(QStringLiteral("Error"), refusal);
+            return;
+        }
+    }
+    const std::optional<UnknownEstimate> estimate = unknown_estimate(*cal, r.absorbance);
     if (!estimate)
         return;
     app.ui.unk_lbl->set_text(QStringLiteral("Unknown: ") + concentration_text(estimate->x0));
-    QString details = interval_text(*estimate);
+    // The warnings first, each a reason to doubt the figure; then the interval and its reach.
+    const QString other_blank = blank_mismatch_text(s.std_blanks, r.blank_voltage);
     const QString outside = extrapolation_text(*cal, estimate->x0);
-    if (!outside.isEmpty())
-        details = outside + QLatin1Char('\n') + details;
-    app.ui.unk_lbl->set_details(details);
-    app.ui.unk_lbl->set_mark(outside.isEmpty() ? FittedLabel::Mark::none
-                                               : FittedLabel::Mark::warning);
+    QStringList details;
+    for (const QString& warning : {other_blank, outside})
+        if (!warning.isEmpty())
+            details << warning;
+    const bool warned = !details.isEmpty();
+    details << interval_text(*estimate);
+    if (estimate->interval)
+        details << interval_scope;
+    app.ui.unk_lbl->set_details(details.join(QLatin1Char('\n')));
+    app.ui.unk_lbl->set_mark(warned ? FittedLabel::Mark::warning : FittedLabel::Mark::none);
 }
 
 } // namespace spectro

@@ -204,4 +204,26 @@ QString light_text(const LightNote& note, bool exact)
     return {};
 }
 
+QString light_limit_refusal(double v, bool recording)
+{
+    if (is_usable_reading(v))
+        return {};
+    const QString nothing =
+        recording ? QStringLiteral("Nothing was recorded.") : QStringLiteral("Nothing was measured.");
+    if (std::isnan(v))
+        return QStringLiteral("The instrument sent no voltage (nan), so there is no absorbance. ") +
+               nothing + QStringLiteral(" Check the cable and the board's program.");
+    if (v >= SUPPLY)
+        return QStringLiteral("The light is at its limit: the sensor reads 5 V, so it is "
+                              "saturated: too much light. ") +
+               nothing +
+               QStringLiteral(" Check that the cuvette is in the holder with the cover closed, "
+                              "and the LED.");
+    return QStringLiteral("The light is at its limit: the sensor reads 0 V, so no light reaches "
+                          "it, or it is disconnected. ") +
+           nothing +
+           QStringLiteral(" Dilute a sample that is too dark, and check the LED, the cuvette and "
+                          "the cable.");
+}
+
 } // namespace spectro

@@ -105,4 +105,9 @@ LightNote light_note(double v, std::optional<double> blank_voltage);
 // max_absorbance_per_step, and changes only when the note does.
 QString light_text(const LightNote& note, bool exact);
 
+// Why no absorbance can be taken from reading v, which lies at a limit of the light (at or below
+// 0 V, at or above the supply, or not a number), and what to do: the text of the box that refuses
+// to record a standard (`recording`) or to measure an unknown. Empty for a usable reading.
+QString light_limit_refusal(double v, bool recording);
+
 } // namespace spectro

@@ -402,7 +402,7 @@ def main():
         # small that four decimals would not show the interval's width.
         bound = r'(\d+\.\d{4}|\d\.\d+e[+-]\d\d)'
         interval = unknown.description
-        found = re.fullmatch(r'95 % interval: ' + bound + ' to ' + bound +
+        found = re.fullmatch(r'95 % confidence interval: ' + bound + ' to ' + bound +
                              r' \(t=12\.706, 1 degree of freedom\)', interval)
         check(found is not None and x is not None
               and float(found.group(1)) - 5e-5 <= x <= float(found.group(2)) + 5e-5,

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the program and starts it, together with a virtual instrument on a pseudo-terminal.
-# ./run.sh --no-instrument starts the program alone (for a real instrument).
+# ./run.sh --no-instrument starts the program alone (for a real instrument). When the virtual
+# instrument fails, run.sh says so and, once the program has ended, exits with its status.
 set -euo pipefail
 source "$(dirname "$0")/scripts/setup.sh"
 # Only what starts here: the tests and benchmarks wait for ./test.sh.
@@ -19,5 +20,16 @@ fi
 gui=$!
 echo
 echo "The program is starting. A virtual instrument now sends readings:"
-./virtual-instrument --exit-with "$gui" || true
-wait "$gui"
+instrument=0
+./virtual-instrument --exit-with "$gui" || instrument=$?
+if [ "$instrument" -ne 0 ]; then
+    echo "run.sh: the virtual instrument failed (exit status $instrument): the program gets no" \
+        "readings from it (./run.sh --no-instrument starts the program alone)" >&2
+    if kill -0 "$gui" 2>/dev/null; then
+        echo "run.sh: close the program to end; run.sh then fails" >&2
+    fi
+fi
+program=0
+wait "$gui" || program=$?
+[ "$instrument" -eq 0 ] || exit "$instrument"
+exit "$program"

@@ -28,6 +28,8 @@ inside() {
         dpkg-query -W -f='${Status}' "$1:$arch" 2>/dev/null | grep "install ok installed" >/dev/null
     }
     export DEBIAN_FRONTEND=noninteractive
+    # As scripts/packages.sh: wait for apt's lock rather than fail at once.
+    local apt_get=(apt-get -o DPkg::Lock::Timeout=600)
 
     # Whatever the packages bring that the system does not have yet must go again with them.
     for d in "$deb" "$instrument_deb"; do
@@ -41,15 +43,15 @@ inside() {
     local run="" # the emulator, for another architecture
     if [ -n "$qemu" ]; then
         dpkg --add-architecture "$arch"
-        apt-get update -qq
-        apt-get install -y -q --no-install-recommends qemu-user >/dev/null
+        "${apt_get[@]}" update -qq
+        "${apt_get[@]}" install -y -q --no-install-recommends qemu-user >/dev/null
         run="$qemu -L /"
     fi
-    apt-get update -qq
+    "${apt_get[@]}" update -qq
     local before
     before="$(dpkg-query -W -f='${Package}:${Architecture}\n' | sort)"
     echo "== apt install $deb"
-    apt-get install -y -q "$deb"
+    "${apt_get[@]}" install -y -q "$deb"
     installed spectrophotometer || fail "the program's package is not installed"
     local pulled
     pulled="$(comm -13 <(echo "$before") <(dpkg-query -W -f='${Package}:${Architecture}\n' | sort) |
@@ -111,13 +113,14 @@ inside() {
     command -v xdg-open >/dev/null || fail "apt did not bring xdg-open (xdg-utils) along"
 
     echo "== apt install $instrument_deb"
-    apt-get install -y -q "$instrument_deb"
+    "${apt_get[@]}" install -y -q "$instrument_deb"
     installed spectrophotometer-virtual-instrument || fail "the virtual instrument is not installed"
     installed libsimavr2 || fail "the virtual instrument came without simavr"
     $run "$(command -v spectrophotometer-virtual-instrument)" --help >/dev/null
 
     echo "== apt purge"
-    apt-get purge -y -q "spectrophotometer:$arch" "spectrophotometer-virtual-instrument:$arch"
+    "${apt_get[@]}" purge -y -q "spectrophotometer:$arch" \
+        "spectrophotometer-virtual-instrument:$arch"
     ! installed spectrophotometer && ! installed spectrophotometer-virtual-instrument ||
         fail "apt purge left a package installed"
     # A folder may stay when what others installed later is in it.

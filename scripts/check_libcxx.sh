@@ -19,14 +19,14 @@ need_packages cmake ninja-build clang libc++-dev libc++abi-dev qt6-base-dev qt6-
 mkdir -p "$build_dir"
 CC=clang CXX=clang++ cmake -S "$root_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++ \
-    -DSPECTRO_FIRMWARE=OFF -DSPECTRO_BENCH=OFF -DSPECTRO_LAB_GUIDE=OFF \
+    -DBUILD_TESTING=ON -DSPECTRO_FIRMWARE=OFF -DSPECTRO_BENCH=OFF -DSPECTRO_LAB_GUIDE=OFF \
     >"$build_dir/configure.log" 2>&1 ||
     { cat "$build_dir/configure.log"; exit 1; }
 
 echo "== the core library with libc++"
 cmake --build "$build_dir" -j2 --target spectro_core
 
-mapfile -t core_tests < <(ctest --test-dir "$build_dir" -N -L '^core$' |
+mapfile -t core_tests < <(ctest --test-dir "$build_dir" --no-tests=error -N -L '^core$' |
     sed -n 's/^ *Test *#[0-9]*: //p')
 if [ "${#core_tests[@]}" -eq 0 ]; then
     echo "the build names no core test (ctest -L core)" >&2
@@ -85,7 +85,8 @@ for t in "${core_tests[@]}"; do
 done
 if [ "${#linked[@]}" -gt 0 ]; then
     echo "== the core tests that link with libc++"
-    ctest --test-dir "$build_dir" --output-on-failure -R "^($(IFS='|'; echo "${linked[*]}"))\$"
+    ctest --test-dir "$build_dir" --output-on-failure --no-tests=error \
+        -R "^($(IFS='|'; echo "${linked[*]}"))\$"
 fi
 echo "libc++: core library and ${#core_tests[@]} core tests compiled; tests linked and passed:" \
     "${linked[*]:-none}; not linkable with this Qt: ${unlinked[*]:-none}"

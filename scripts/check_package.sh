@@ -98,7 +98,7 @@ echo "== lintian"
 lintian --fail-on error "$deb" "$instrument_deb" 2> >(grep -v 'running with root privileges' >&2)
 
 echo "== the dependencies resolve"
-apt-get install --simulate -qq "$deb" "$instrument_deb" >/dev/null
+"${apt_get[@]}" install --simulate -qq "$deb" "$instrument_deb" >/dev/null
 
 run=(env) # the emulator, for another architecture
 [ -z "$qemu" ] || run=("$qemu" -L /)

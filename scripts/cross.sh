@@ -19,6 +19,6 @@ if [ "${#target_args[@]}" -eq 0 ]; then
 fi
 need_utf8_locale de_DE # the readouts are tested under a decimal-comma locale
 
-configure_and_build "${target_args[@]}" -DSPECTRO_BENCH=OFF "$@"
+configure_and_build "${target_args[@]}" -DBUILD_TESTING=ON -DSPECTRO_BENCH=OFF "$@"
 # Tests that need a display server stay on the host.
-ctest --test-dir "$build_dir" --output-on-failure -j2 --label-exclude xvfb
+ctest --test-dir "$build_dir" --output-on-failure -j2 --no-tests=error --label-exclude xvfb

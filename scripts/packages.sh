@@ -7,6 +7,20 @@ as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# can_be_root: stops the script with a clear message when it can neither act as root nor ask sudo.
+can_be_root() {
+    if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
+        echo "This needs root to change the system (install packages, add a locale), and sudo" \
+            "is not installed: run this as root, or install sudo and add your user to the" \
+            "sudo group" >&2
+        exit 1
+    fi
+}
+
+# apt-get waiting up to ten minutes for apt's own lock, which another program may hold for a while
+# (unattended-upgrades on a machine's first boot), rather than failing at once.
+apt_get=(apt-get -o DPkg::Lock::Timeout=600)
+
 # apt_locked <command...>: runs the command as root while no other of these scripts changes this
 # machine's packages (CI installs on clean systems beside its builds, and both may need apt).
 apt_locked() {
@@ -25,9 +39,10 @@ need_packages() {
             missing+=("$p")
     done
     if [ "${#missing[@]}" -gt 0 ]; then
+        can_be_root
         echo "Installing: ${missing[*]}"
-        apt_locked apt-get update -qq
-        apt_locked env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+        apt_locked "${apt_get[@]}" update -qq
+        apt_locked env DEBIAN_FRONTEND=noninteractive "${apt_get[@]}" install -y -qq \
             ${options[@]+"${options[@]}"} "${missing[@]}"
     fi
 }
@@ -36,7 +51,9 @@ need_packages() {
 need_utf8_locale() {
     need_packages locales
     if ! locale -a 2>/dev/null | grep -ix "$1.utf8" >/dev/null; then
-        echo "Generating the $1.UTF-8 locale"
+        can_be_root
+        echo "Adding the $1.UTF-8 locale to this system (/etc/locale.gen, then locale-gen): the" \
+            "tests check the readouts under its decimal comma"
         # Listed in /etc/locale.gen as well, so that a later locale-gen (run whenever apt updates
         # the locales package) keeps it.
         if [ -f /etc/locale.gen ] && command -v locale-gen >/dev/null; then

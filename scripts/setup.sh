@@ -10,20 +10,43 @@ build_dir="${BUILD_DIR:-$root_dir/build${BUILD_SUFFIX:-}}"
 
 source "$root_dir/scripts/packages.sh"
 
+# need_qt_6_4: stops with a clear message when the Qt 6 installed, or else the one apt would
+# install, is older than 6.4 (CMakeLists.txt asks for 6.4). Before the install when apt already
+# knows the version, so that an older system stops before the long install, and again after it.
+need_qt_6_4() {
+    local version
+    version="$(LC_ALL=C apt-cache policy qt6-base-dev 2>/dev/null | awk '
+        !found && ($1 == "Installed:" || $1 == "Candidate:") && $2 != "(none)" {
+            print $2; found = 1
+        }' || true)"
+    if [ -n "$version" ] && dpkg --compare-versions "$version" lt 6.4~; then
+        echo "This system's Qt is $version (qt6-base-dev), older than the Qt 6.4 the program" \
+            "needs. It builds on Debian 12 and 13, Ubuntu 24.04 and later, and Raspberry Pi OS" \
+            "on Debian 12 or 13." >&2
+        exit 1
+    fi
+}
+
 base_packages=(cmake ninja-build g++ pkg-config git libboost-math-dev
     qt6-base-dev qt6-charts-dev qt6-serialport-dev qt6-qpa-plugins fonts-dejavu-core cmark-gfm
     gcc-avr binutils-avr avr-libc arduino-core-avr libsimavr-dev libelf-dev)
+need_qt_6_4
 need_packages "${base_packages[@]}" ${EXTRA_PACKAGES[@]+"${EXTRA_PACKAGES[@]}"}
+need_qt_6_4
 
 # configure_and_build [cmake options]: every target, or only those in build_targets when it is set.
 # With SETUP_ONLY=1 it ends the script instead: what the build needs is installed (CI fetches
 # packages ahead of the builds that need them; check_package.sh, check_libcxx.sh and fuzz.sh stop
-# there too).
+# there too). The tests are always configured, unless PACKAGES_ONLY=1 (package.sh): a folder that
+# a packages-only build left with BUILD_TESTING=OFF in its cache gets its tests back.
 configure_and_build() {
     if [ "${SETUP_ONLY:-0}" = 1 ]; then
         echo "== what the build needs is installed (SETUP_ONLY=1: nothing built)"
         exit 0
     fi
-    cmake -S "$root_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+    local testing=()
+    [ "${PACKAGES_ONLY:-0}" = 1 ] || testing=(-DBUILD_TESTING=ON)
+    cmake -S "$root_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        ${testing[@]+"${testing[@]}"} "$@"
     cmake --build "$build_dir" -j2 ${build_targets[@]+--target "${build_targets[@]}"}
 }

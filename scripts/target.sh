@@ -47,7 +47,11 @@ select_target() {
         echo "Adding the $target architecture to dpkg"
         apt_locked dpkg --add-architecture "$target"
     fi
-    need_packages "g++-$triplet" qemu-user
+    need_packages "g++-$triplet"
+    # The build and the tests name the emulator (CMAKE_CROSSCOMPILING_EMULATOR, check_package.sh's
+    # "$qemu -L /"): qemu-user-binfmt, which qemu-user recommends, would make this machine run
+    # every foreign binary under qemu, and nothing needs that.
+    need_packages --no-install-recommends qemu-user
     # What the target's libraries recommend is not needed to build, and some of it (libsimavr-dev
     # recommends build-essential) would replace the host's compiler.
     need_packages --no-install-recommends "${target_packages[@]/%/:$target}"

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <limits>
+#include <optional>
 #include <vector>
 
 using namespace spectro;
@@ -134,6 +135,104 @@ private Q_SLOTS:
                                     "slope or intercept lies beyond the largest number") ||
                      d.startsWith(QStringLiteral("%1 standards.").arg(x.size())),
                  qPrintable(d));
+    }
+
+    // Which blank the standards were measured against, as the blank label and the unknown say.
+    // Which blank the standards were measured against, as the blank label and the unknown say.
+    // Blanks are written as voltages, "-" for none.
+    void blank_mismatches_data()
+    {
+        QTest::addColumn<QString>("blanks");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QString>("text");
+        const QString cure = QStringLiteral(
+            " Their absorbances are not against this blank: set the blank again with the blank "
+            "cuvette, or record the standards again.");
+        QTest::newRow("no standards") << "" << "2.5" << QString();
+        QTest::newRow("all against this blank") << "2.5 2.5" << "2.5" << QString();
+        QTest::newRow("none set, none now") << "- -" << "-" << QString();
+        QTest::newRow("within two converter steps") << "2.5 2.5" << "2.502" << QString();
+        QTest::newRow("all against an earlier blank")
+            << "2.5 2.5 2.5 2.5 2.5" << "1.25"
+            << "The 5 standards were measured against an earlier blank of 2.5000 V; the blank now "
+               "is 1.2500 V." + cure;
+        QTest::newRow("one of two")
+            << "2.5 1.25" << "1.25"
+            << "1 of the 2 standards was measured against an earlier blank of 2.5000 V; the blank "
+               "now is 1.2500 V." + cure;
+        QTest::newRow("two earlier blanks and none")
+            << "- 2.5 3.0 1.25" << "1.25"
+            << "2 of the 4 standards were measured against earlier blanks of 2.5000 V and "
+               "3.0000 V; 1 of the 4 standards was measured with no blank set; the blank now is "
+               "1.2500 V." + cure;
+        QTest::newRow("one standard, no blank then")
+            << "-" << "2.5"
+            << "The standard was measured with no blank set; the blank now is 2.5000 V." + cure;
+    }
+    void blank_mismatches_at_the_limits_of_a_double()
+    {
+        const double tiny = std::numeric_limits<double>::denorm_min();
+        const std::vector<std::optional<double>> blanks{tiny, DBL_MAX, 2.5};
+        const QString text = blank_mismatch_text(blanks, -DBL_MAX);
+        QVERIFY2(text.startsWith(QLatin1String("The 3 standards were measured against earlier "
+                                               "blanks of 0.0000 V, 179769313486231570")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String(" and 2.5000 V; the blank now is -1797693134862315")),
+                 qPrintable(text));
+        QVERIFY(!text.contains(QLatin1String("nan")));
+    }
+    void blank_mismatches()
+    {
+        QFETCH(QString, blanks);
+        QFETCH(QString, now);
+        QFETCH(QString, text);
+        const auto blank = [](const QString& v) {
+            return v == QLatin1String("-") ? std::nullopt : std::optional<double>(v.toDouble());
+        };
+        std::vector<std::optional<double>> list;
+        for (const QString& v : blanks.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            list.push_back(blank(v));
+        QCOMPARE(blank_mismatch_text(list, blank(now)), text);
+    }
+
+    // What the equation's tool tip adds: a standard that carries the line alone, and absorbances
+    // that are all one.
+    void equation_notes_data()
+    {
+        QTest::addColumn<std::vector<double>>("x");
+        QTest::addColumn<std::vector<double>>("y");
+        QTest::addColumn<QString>("leverage");
+        QTest::addColumn<QString>("equal");
+        using V = std::vector<double>;
+        QTest::newRow("five evenly spaced") << V{0.08, 0.16, 0.24, 0.32, 0.40}
+                                            << V{0.2, 0.4, 0.6, 0.8, 1.0} << QString() << QString();
+        QTest::newRow("three: leverage not judged")
+            << V{0.1, 0.2, 0.3} << V{0.2, 0.4, 0.6} << QString() << QString();
+        QTest::newRow("one far from four")
+            << V{0.1, 0.12, 0.14, 0.16, 0.4} << V{0.25, 0.3, 0.35, 0.4, 1.0}
+            << "Standard 5 (0.4, 1.0) carries the line almost alone (leverage 0.97): add "
+               "standards between it and the others"
+            << QString();
+        QTest::newRow("no blank: all 0.0")
+            << V{0.1, 0.2, 0.3, 0.4} << V{0.0, 0.0, 0.0, 0.0} << QString()
+            << "Every standard has the same absorbance (0.0): was the blank set, and does light "
+               "reach the sensor?";
+    }
+    void equation_notes()
+    {
+        QFETCH(std::vector<double>, x);
+        QFETCH(std::vector<double>, y);
+        QFETCH(QString, leverage);
+        QFETCH(QString, equal);
+        const auto cal = calibrate(x, y);
+        QVERIFY(cal);
+        QCOMPARE(leverage_text(x, y, *cal), leverage);
+        QCOMPARE(equal_absorbance_text(y), equal);
+        const QString details = calibration_texts(x, y, cal).details;
+        for (const QString& note : {leverage, equal})
+            QVERIFY2(note.isEmpty() || details.contains(note), qPrintable(details));
+        if (equal.isEmpty() == false)
+            QCOMPARE(cal->r2, 1.0); // R² stays as it always was
     }
 };
 

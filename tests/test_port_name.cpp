@@ -77,6 +77,42 @@ private Q_SLOTS:
         QFETCH(QString, identity);
         QCOMPARE(port_identity(name, platform), identity);
     }
+
+    // Why a port did not open, from the serial library's kind of error and words.
+    void open_failures_data()
+    {
+        QTest::addColumn<bool>("permission");
+        QTest::addColumn<bool>("not_found");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Platform>("platform");
+        QTest::addColumn<QString>("advice"); // how it begins
+        const Platform on_linux = Platform::Linux;
+        const Platform on_windows = Platform::Windows;
+        const Platform on_macos = Platform::MacOS;
+        const QString held = QStringLiteral("Another program holds the port");
+        QTest::newRow("lock file") << true << false
+                                   << "Permission error while locking the device" << on_linux
+                                   << held;
+        QTest::newRow("busy") << true << false << "Device or resource busy" << on_linux << held;
+        QTest::newRow("access") << true << false << "Permission denied" << on_linux
+                                << "This user may not open the port";
+        QTest::newRow("windows: in use") << true << false << "Access is denied." << on_windows
+                                         << held;
+        QTest::newRow("no such port") << false << true << "No such file or directory" << on_linux
+                                      << "No port of that name";
+        QTest::newRow("other") << false << false << "Unknown error" << on_macos << "";
+    }
+    void open_failures()
+    {
+        QFETCH(bool, permission);
+        QFETCH(bool, not_found);
+        QFETCH(QString, text);
+        QFETCH(Platform, platform);
+        QFETCH(QString, advice);
+        const QString said =
+            open_failure_advice(classify_open_failure(permission, not_found, text, platform));
+        QVERIFY2(advice.isEmpty() ? said.isEmpty() : said.startsWith(advice), qPrintable(said));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestPortName)

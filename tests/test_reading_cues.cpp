@@ -8,6 +8,10 @@
 
 #include "app/app.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -15,6 +19,8 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cstdlib>
+#include <utility>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -111,6 +117,150 @@ private Q_SLOTS:
             QTRY_VERIFY(app->ui.vol_lbl->tip().startsWith(QStringLiteral("Steady for ")));
         else
             QVERIFY(app->ui.vol_lbl->tip().startsWith(details.left(20)));
+    }
+
+    // A reading at a limit of the light is no absorbance: once readings arrive, Add Standard and
+    // Measure Unknown refuse it with what to do, and record or change nothing.
+    void light_limit_is_refused_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("0 V") << QByteArray("0.0000\n") << "the sensor reads 0 V";
+        QTest::newRow("5 V") << QByteArray("5.0000\n") << "the sensor reads 5 V";
+        QTest::newRow("beyond the supply") << QByteArray("5.2\n") << "the sensor reads 5 V";
+        QTest::newRow("below zero") << QByteArray("-0.1\n") << "the sensor reads 0 V";
+    }
+    void light_limit_is_refused()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, says);
+        PtyDevice dev;
+        QVERIFY(connect_ok(dev.port_name()));
+        const auto reading = [&](const QByteArray& text, const QString& shown) {
+            dev.write(text);
+            QTRY_COMPARE(voltage(), shown);
+        };
+        reading("2.5\n", QStringLiteral("2.5000 V"));
+        app->ui.blank_btn->click();
+        QVERIFY(catcher->messages.isEmpty());
+        reading("2.0\n", QStringLiteral("2.0000 V"));
+        app->ui.entry->setText(QStringLiteral("0.1"));
+        app->ui.std_btn->click();
+        reading("1.5\n", QStringLiteral("1.5000 V"));
+        app->ui.entry->setText(QStringLiteral("0.2"));
+        app->ui.std_btn->click();
+        QVERIFY(catcher->messages.isEmpty());
+        app->ui.measure_btn->click();
+        QVERIFY(catcher->messages.isEmpty());
+        const QString unknown = app->ui.unk_lbl->text();
+        QCOMPARE(unknown, QStringLiteral("Unknown: 0.2000"));
+
+        // Wait until the reader has stored the reading at the limit, not only shown it.
+        dev.write(line);
+        QTRY_VERIFY(latest_reading(app->state).voltage == QByteArray(line).trimmed().toDouble());
+        app->ui.entry->setText(QStringLiteral("0.3"));
+        app->ui.std_btn->click();
+        CaughtMessage m = catcher->take_one();
+        QCOMPARE(m.title, QStringLiteral("Error"));
+        QVERIFY2(m.text.contains(says) && m.text.contains(QLatin1String("Nothing was recorded.")),
+                 qPrintable(m.text));
+        QCOMPARE(m.icon, QMessageBox::Critical);
+        QCOMPARE(app->state.concs.size(), std::size_t(2));
+        QCOMPARE(app->ui.tree->topLevelItemCount(), 2);
+        QCOMPARE(app->ui.entry->text(), QStringLiteral("0.3")); // kept, to press again
+        app->ui.measure_btn->click();
+        m = catcher->take_one();
+        QCOMPARE(m.title, QStringLiteral("Error"));
+        QVERIFY2(m.text.contains(says) && m.text.contains(QLatin1String("Nothing was measured.")),
+                 qPrintable(m.text));
+        QCOMPARE(app->ui.unk_lbl->text(), unknown);
+
+        // Light again: both work.
+        reading("1.25\n", QStringLiteral("1.2500 V"));
+        app->ui.std_btn->click();
+        QVERIFY(catcher->messages.isEmpty());
+        QCOMPARE(app->state.concs.size(), std::size_t(3));
+    }
+
+    // Set Blank pressed again once standards are recorded: the blank label warns, and so does
+    // every later unknown, naming the standards' blank; a blank set back leaves no warning.
+    // Standards with no blank at all all read 0.0: the equation says what that means.
+    void changed_or_missing_blank_is_shown()
+    {
+        PtyDevice dev;
+        QVERIFY(connect_ok(dev.port_name()));
+        const auto reading = [&](const QByteArray& text, const QString& shown) {
+            dev.write(text);
+            QTRY_COMPARE(voltage(), shown);
+        };
+        const auto press = [&](QPushButton* button, const QString& typed = {}) {
+            if (!typed.isEmpty())
+                app->ui.entry->setText(typed);
+            button->click();
+            QVERIFY(catcher->messages.isEmpty());
+        };
+        // No blank: every standard reads 0.0.
+        for (const char* c : {"0.1", "0.2", "0.3"}) {
+            reading(QByteArray::number(3.0 - std::atof(c) * 5, 'f', 4) + "\n",
+                    QString::number(3.0 - std::atof(c) * 5, 'f', 4) + QStringLiteral(" V"));
+            press(app->ui.std_btn, QLatin1String(c));
+        }
+        QCOMPARE(app->ui.eq_lbl->text().section(QLatin1Char('\n'), 2), QStringLiteral("R²=1.00000"));
+        QVERIFY2(app->ui.eq_lbl->details().contains(QLatin1String(
+                     "Every standard has the same absorbance (0.0): was the blank set, and does "
+                     "light reach the sensor?")),
+                 qPrintable(app->ui.eq_lbl->details()));
+        QCOMPARE(app->ui.blank_lbl->mark(), FittedLabel::Mark::none);
+        reading("2.5\n", QStringLiteral("2.5000 V"));
+        press(app->ui.blank_btn);
+        QCOMPARE(app->ui.blank_lbl->mark(), FittedLabel::Mark::warning);
+        QVERIFY2(app->ui.blank_lbl->details().startsWith(QLatin1String(
+                     "The 3 standards were measured with no blank set; the blank now is 2.5000 V.")),
+                 qPrintable(app->ui.blank_lbl->details()));
+
+        // A fresh start: the blank, then the standards against it.
+        cleanup();
+        QVERIFY(open());
+        QVERIFY(connect_ok(dev.port_name()));
+        reading("2.5\n", QStringLiteral("2.5000 V"));
+        press(app->ui.blank_btn);
+        QCOMPARE(app->ui.blank_lbl->mark(), FittedLabel::Mark::none);
+        for (const auto& [v, c] : {std::pair{"2.0", "0.1"}, {"1.6", "0.2"}, {"1.3", "0.3"}}) {
+            reading(QByteArray(v) + "\n", QString::number(std::atof(v), 'f', 4) +
+                                             QStringLiteral(" V"));
+            press(app->ui.std_btn, QLatin1String(c));
+        }
+        reading("1.8\n", QStringLiteral("1.8000 V"));
+        press(app->ui.measure_btn);
+        QCOMPARE(app->ui.unk_lbl->mark(), FittedLabel::Mark::none);
+        QVERIFY(!app->ui.unk_lbl->details().contains(QLatin1String("blank")));
+
+        // Set Blank by mistake with the last standard in the holder.
+        reading("1.3\n", QStringLiteral("1.3000 V"));
+        press(app->ui.blank_btn);
+        const QString earlier = QStringLiteral(
+            "The 3 standards were measured against an earlier blank of 2.5000 V; the blank now is "
+            "1.3000 V.");
+        QCOMPARE(app->ui.blank_lbl->mark(), FittedLabel::Mark::warning);
+        QVERIFY2(app->ui.blank_lbl->details().startsWith(earlier),
+                 qPrintable(app->ui.blank_lbl->details()));
+        QCOMPARE(app->ui.blank_lbl->accessibleDescription(), app->ui.blank_lbl->details());
+        reading("1.8\n", QStringLiteral("1.8000 V"));
+        press(app->ui.measure_btn);
+        QCOMPARE(app->ui.unk_lbl->mark(), FittedLabel::Mark::warning);
+        QVERIFY2(app->ui.unk_lbl->details().startsWith(earlier),
+                 qPrintable(app->ui.unk_lbl->details()));
+        QVERIFY(app->ui.unk_lbl->accessibleDescription().startsWith(earlier));
+
+        // The blank cuvette back in the holder, a couple of millivolts off the first blank: the
+        // same blank, nothing to warn of.
+        reading("2.502\n", QStringLiteral("2.5020 V"));
+        press(app->ui.blank_btn);
+        QCOMPARE(app->ui.blank_lbl->mark(), FittedLabel::Mark::none);
+        QCOMPARE(app->ui.blank_lbl->details(), QString());
+        reading("1.8\n", QStringLiteral("1.8000 V"));
+        press(app->ui.measure_btn);
+        QCOMPARE(app->ui.unk_lbl->mark(), FittedLabel::Mark::none);
     }
 
 #ifdef SPECTRO_VIRTUAL_INSTRUMENT

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <cfloat>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -354,6 +356,46 @@ private Q_SLOTS:
             light_note(v, std::isnan(blank) ? std::nullopt : std::optional<double>(blank));
         QCOMPARE(light_text(note, true), exact);
         QCOMPARE(light_text(note, false), general);
+    }
+
+    // A reading at a limit of the light, anywhere in the range of a double, is refused with the
+    // limit it lies at; a usable one is not.
+    void light_limit_refusals_data()
+    {
+        QTest::addColumn<double>("v");
+        QTest::addColumn<QString>("starts");
+        const QString none;
+        const QString dark = QStringLiteral("The light is at its limit: the sensor reads 0 V");
+        const QString bright = QStringLiteral("The light is at its limit: the sensor reads 5 V");
+        const double inf = std::numeric_limits<double>::infinity();
+        const double tiny = std::numeric_limits<double>::denorm_min();
+        QTest::newRow("0 V") << 0.0 << dark;
+        QTest::newRow("-0 V") << -0.0 << dark;
+        QTest::newRow("subnormal") << tiny << dark; // its LDR resistance is beyond the doubles
+        QTest::newRow("-DBL_MAX") << -DBL_MAX << dark;
+        QTest::newRow("-inf") << -inf << dark;
+        QTest::newRow("5 V") << 5.0 << bright;
+        QTest::newRow("DBL_MAX") << DBL_MAX << bright;
+        QTest::newRow("inf") << inf << bright;
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN()
+                             << "The instrument sent no voltage (nan)";
+        QTest::newRow("1e-300 V, usable") << 1e-300 << none;
+        QTest::newRow("2.5 V") << 2.5 << none;
+        QTest::newRow("just below 5 V") << std::nextafter(5.0, 0.0) << none;
+    }
+    void light_limit_refusals()
+    {
+        QFETCH(double, v);
+        QFETCH(QString, starts);
+        const QString recording = light_limit_refusal(v, true);
+        const QString measuring = light_limit_refusal(v, false);
+        if (starts.isEmpty()) {
+            QVERIFY2(recording.isEmpty() && measuring.isEmpty(), qPrintable(recording));
+            return;
+        }
+        QVERIFY2(recording.startsWith(starts), qPrintable(recording));
+        QVERIFY(recording.contains(QLatin1String("Nothing was recorded.")));
+        QVERIFY(measuring.contains(QLatin1String("Nothing was measured.")));
     }
 };
 

@@ -375,6 +375,36 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!black(app->ui.vol_lbl), 8000);
     }
 
+    // A device that sends ten a second and stalls once (a busy hub, a loose wire) keeps its pace:
+    // once it falls silent the readouts turn grey after the 2 s floor, not three times the stall.
+    void one_stall_is_no_pace()
+    {
+        const auto black = [](QLabel* l) {
+            return l->palette().color(QPalette::WindowText) == QColor(Qt::black);
+        };
+        PtyDevice dev;
+        QVERIFY(connect_ok(dev.port_name()));
+        const auto send_for = [&](int ms, const QByteArray& line) {
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < ms) {
+                QVERIFY(dev.write(line));
+                QTest::qWait(100);
+            }
+        };
+        send_for(1000, "2.5000\n");
+        QTest::qWait(5000); // the stall: grey meanwhile
+        QVERIFY(!black(app->ui.vol_lbl));
+        send_for(1500, "2.6000\n");
+        QTRY_COMPARE(voltage(), QStringLiteral("2.6000 V"));
+        QVERIFY(black(app->ui.vol_lbl) && black(app->ui.abs_lbl));
+        QElapsedTimer quiet;
+        quiet.start();
+        // With the stall as the pace the patience would be 15 s.
+        QTRY_VERIFY_WITH_TIMEOUT(!black(app->ui.vol_lbl) && !black(app->ui.abs_lbl), 5000);
+        QVERIFY2(quiet.elapsed() >= 1800, qPrintable(QString::number(quiet.elapsed())));
+    }
+
     // A window busy for seconds is no pause of the device: the readings that waited keep the
     // times the reader received them at.
     void busy_window_is_no_pause()

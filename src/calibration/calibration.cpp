@@ -233,7 +233,7 @@ std::optional<Calibration> calibrate(std::span<const double> concs, std::span<co
     std::vector<double> leverage(n);
     for (std::size_t i = 0; i < n; ++i) {
         leverage[i] = 1.0 / nd + du[i] * (du[i] / f.sxx);
-        if (n >= 3 && leverage[i] > high_leverage)
+        if (n >= 4 && leverage[i] > high_leverage)
             cal.high_leverage.push_back({order[i], leverage[i]});
     }
     std::sort(cal.high_leverage.begin(), cal.high_leverage.end(),

@@ -98,7 +98,8 @@ struct Calibration {
     // least converter_scatter_floor. Tested from four standards on.
     std::vector<std::size_t> off_line;
     bool off_line_tested = false;
-    // Standards (0-based, in order of entry) whose leverage exceeds high_leverage, with it.
+    // Standards (0-based, in order of entry) whose leverage exceeds high_leverage, with it; from
+    // four standards on (the ends of three evenly spaced ones already have 0.83).
     struct Leverage {
         std::size_t index;
         double h;

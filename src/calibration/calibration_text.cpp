@@ -2,6 +2,7 @@
 #include "calibration/calibration_text.h"
 
 #include "app/number_text.h"
+#include "photometry/photometry.h"
 
 #include <QStringList>
 
@@ -21,6 +22,17 @@ int leading_exponent_of_two_digits(double v)
 }
 
 constexpr qsizetype max_listed = 5;
+
+// Two blanks whose absorbance against each other is within what a blank set again with the same
+// cuvette gives: a couple of converter steps and a little drift.
+bool same_blank(double earlier, double now)
+{
+    if (earlier == now)
+        return true;
+    if (!is_usable_reading(earlier) || !is_usable_reading(now))
+        return false;
+    return std::abs(absorbance_from_voltage(earlier, ldr_resistance(now))) <= same_blank_absorbance;
+}
 
 bool all_equal(std::span<const double> v)
 {
@@ -106,7 +118,7 @@ QString blank_mismatch_text(std::span<const std::optional<double>> std_blanks,
     for (const std::optional<double>& b : std_blanks) {
         if (!b) {
             without += blank_now ? 1 : 0;
-        } else if (!blank_now || *b != *blank_now) {
+        } else if (!blank_now || !same_blank(*b, *blank_now)) {
             ++against_earlier;
             if (std::find(earlier.begin(), earlier.end(), *b) == earlier.end())
                 earlier.push_back(*b);

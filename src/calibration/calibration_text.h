@@ -39,9 +39,15 @@ inline const QString interval_scope =
     QStringLiteral("It counts the scatter of the standards about the line and one reading of the "
                    "unknown; it cannot count a reading still drifting or a wrong standard.");
 
+// A blank set again counts as the same blank while the two read within this absorbance of each
+// other: about two steps of the converter at mid-scale (0.0021 each), what setting the blank
+// again with the same cuvette gives.
+inline constexpr double same_blank_absorbance = 0.005;
+
 // Whether the standards' absorbances were converted against the blank now in force
 // (`blank_now`, empty while none is set), given the blank voltage of each (empty: none then):
-// how many were not, against which blank, and what to do. Empty when all were.
+// how many were not, against which blank, and what to do. Empty when all were, to within
+// same_blank_absorbance.
 QString blank_mismatch_text(std::span<const std::optional<double>> std_blanks,
                             std::optional<double> blank_now);
 

@@ -217,7 +217,7 @@ QString light_limit_refusal(double v, bool recording)
         return QStringLiteral("The light is at its limit: the sensor reads 5 V, so it is "
                               "saturated: too much light. ") +
                nothing +
-               QStringLiteral(" Check that the cuvette is in the holder with the cover closed, "
+               QStringLiteral(" Check that the cuvette is in the holder with the lid closed, "
                               "and the LED.");
     return QStringLiteral("The light is at its limit: the sensor reads 0 V, so no light reaches "
                           "it, or it is disconnected. ") +

@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -30,6 +32,12 @@ namespace {
 
 const QColor window_blue(0x17, 0x32, 0x4d);
 constexpr int table_rows = 10;
+// As few rows as the table keeps on a small screen (the Raspberry Pi's 800 x 480 display).
+constexpr int table_min_rows = 2;
+// The plot's least height, in lines of its text.
+constexpr int min_plot_lines = 20;
+// Room for the window's title bar and borders, which the window system adds outside it.
+constexpr QSize frame_allowance(8, 40);
 constexpr QSizeF start_size(1000, 650);
 constexpr int table_column_width = 120;
 
@@ -47,15 +55,21 @@ QFrame* frame(QWidget* parent, const char* name, const QString& accessible_name,
     return f;
 }
 
-// Places w in a column with outer gaps above and below; centred unless stretched.
+// Places w in a column with outer gaps above and below; centred unless stretched. The gaps give
+// way before w does, on a screen too small for them.
 void stack(QVBoxLayout* column, QWidget* w, int gap, bool stretch = false)
 {
-    column->addSpacing(gap);
+    const auto spacing = [&] {
+        if (gap > 0)
+            column->addSpacerItem(
+                new QSpacerItem(0, gap, QSizePolicy::Minimum, QSizePolicy::Preferred));
+    };
+    spacing();
     if (stretch)
         column->addWidget(w);
     else
         column->addWidget(w, 0, Qt::AlignHCenter);
-    column->addSpacing(gap);
+    spacing();
 }
 
 QLabel* label(QWidget* parent, const char* name, const QString& text)
@@ -234,7 +248,7 @@ void App::build_window()
     ui.entry->setPlaceholderText(QStringLiteral("Concentration"));
     stack(column, ui.entry, 5);
 
-    ui.tree = new StandardsTable(ui.left, table_rows, table_column_width);
+    ui.tree = new StandardsTable(ui.left, table_rows, table_min_rows, table_column_width);
     ui.tree->setObjectName(QStringLiteral("tree"));
     ui.tree->setAccessibleName(QStringLiteral("Standards"));
     stack(column, ui.tree, 0);
@@ -260,6 +274,10 @@ void App::build_window()
     ui.canvas = plot->view;
     ui.canvas->setObjectName(QStringLiteral("canvas"));
     ui.canvas->setAccessibleName(QStringLiteral("Calibration plot"));
+    // The plot shrinks on a small screen, but not below a readable plot (upright x labels ask for
+    // more: Plot::fit_x_labels).
+    plot->min_height = ui.canvas->fontMetrics().height() * min_plot_lines;
+    ui.canvas->setMinimumHeight(plot->min_height);
     plot_box->addWidget(ui.canvas);
 
     // The buttons come last: Connect after the port selector, the commands under the unknown.
@@ -289,10 +307,23 @@ void App::build_window()
     ui.left->setFixedWidth(ui.left->sizeHint().width());
     // 1000 x 650, or with a large system font as much larger, in proportion, as the controls
     // need to stand whole.
-    const QSize need = root->minimumSizeHint();
+    // The height the left column prefers: every row of the table and the gaps.
+    const QSize need(root->minimumSizeHint().width(),
+                     std::max(root->minimumSizeHint().height(), root->sizeHint().height()));
     const double scale =
         std::max({1.0, need.width() / start_size.width(), need.height() / start_size.height()});
-    root->resize((start_size * scale).toSize().expandedTo(need));
+    QSize size = (start_size * scale).toSize().expandedTo(need);
+    // On a smaller screen, within its free area with the title bar, as far as the controls allow:
+    // the table gives up rows and the plot shrinks first.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        const QSize fits = (room.size() - frame_allowance).expandedTo(root->minimumSizeHint());
+        if (size.width() > fits.width() || size.height() > fits.height()) {
+            size = size.boundedTo(fits);
+            root->move(room.topLeft());
+        }
+    }
+    root->resize(size);
 
     // What each control does and what must come first, as its tool tip and for screen readers.
     for (const auto& [control, help] : control_help(ui))

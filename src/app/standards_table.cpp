@@ -7,10 +7,11 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 
 namespace spectro {
 
-StandardsTable::StandardsTable(QWidget* parent, int rows, int column_width)
+StandardsTable::StandardsTable(QWidget* parent, int rows, int min_rows, int column_width)
     : QTreeWidget(parent)
 {
     setColumnCount(2);
@@ -30,7 +31,14 @@ StandardsTable::StandardsTable(QWidget* parent, int rows, int column_width)
     const int row_height = sizeHintForRow(0);
     delete probe;
     const int frame = 2 * frameWidth();
-    setFixedSize(2 * column_width + frame, header()->sizeHint().height() + rows * row_height + frame);
+    const int width = 2 * column_width + frame;
+    const int heading = header()->sizeHint().height() + frame;
+    hint_ = QSize(width, heading + rows * row_height);
+    minimum_ = QSize(width, heading + min_rows * row_height);
+    setFixedWidth(width);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    setMinimumHeight(minimum_.height());
+    setMaximumHeight(hint_.height());
 }
 
 void StandardsTable::add_row(double conc, double absorbance)
@@ -41,6 +49,18 @@ void StandardsTable::add_row(double conc, double absorbance)
     row->setToolTip(0, row->text(0));
     row->setToolTip(1, row->text(1));
     scrollToItem(row);
+}
+
+void StandardsTable::resizeEvent(QResizeEvent* e)
+{
+    // The latest row in view stays in view when the table gives up rows.
+    const QScrollBar* bar = verticalScrollBar();
+    const bool at_end = bar->value() == bar->maximum();
+    setVerticalScrollBarPolicy(height() < hint_.height() ? Qt::ScrollBarAsNeeded
+                                                         : Qt::ScrollBarAlwaysOff);
+    QTreeWidget::resizeEvent(e);
+    if (at_end)
+        scrollToBottom();
 }
 
 void StandardsTable::keyPressEvent(QKeyEvent* e)

@@ -10,8 +10,12 @@ namespace spectro {
 // under a heading line, in the table's order.
 class StandardsTable : public QTreeWidget {
 public:
-    // Two columns, "Conc" and "Abs", each `column_width` wide, and `rows` rows high.
-    StandardsTable(QWidget* parent, int rows, int column_width);
+    // Two columns, "Conc" and "Abs", each `column_width` wide, and `rows` rows high where there is
+    // room; on a small screen as few as `min_rows`, and it scrolls.
+    StandardsTable(QWidget* parent, int rows, int min_rows, int column_width);
+
+    QSize sizeHint() const override { return hint_; }
+    QSize minimumSizeHint() const override { return minimum_; }
 
     // Appends a row for a standard: the concentration and the absorbance as the table writes
     // them, and scrolls it into view.
@@ -19,9 +23,15 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    // A scroll bar only once the table has given up rows: at its full height the keys and the
+    // latest row's scrolling into view serve, and the columns keep their whole width.
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     QString rows_text() const;
+
+    QSize hint_;
+    QSize minimum_;
 };
 
 } // namespace spectro

@@ -27,6 +27,9 @@
 
 namespace spectro {
 
+// Lines of text that the plot area and the axis title keep below and beside upright x labels.
+constexpr int upright_plot_lines = 24;
+
 namespace {
 
 // A click or Tab gives the plot the focus; the Copy key then puts the plot in the clipboard as an
@@ -246,6 +249,14 @@ void Plot::fit_x_labels()
     }
     const bool flat = labels_fit_flat(centres, widths, 0.0, chart->size().width());
     x_axis->setLabelsAngle(flat ? 0 : -90);
+    // Upright labels stand on the axis title: the plot keeps room for the longest of them, the
+    // title and some plot area, however small the window (a small screen shrinks it otherwise).
+    double longest = 0.0;
+    for (double w : widths)
+        longest = std::max(longest, w);
+    const int lines = QFontMetrics(x_axis->titleFont()).height();
+    const int upright = flat ? 0 : static_cast<int>(std::ceil(longest)) + lines * upright_plot_lines;
+    view->setMinimumHeight(std::max(min_height, upright));
 }
 
 void Plot::place_box()

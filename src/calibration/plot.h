@@ -27,6 +27,8 @@ inline constexpr int line_points = 300;
 
 struct Plot {
     QChartView* view = nullptr;
+    // The view's least height while the x labels lie flat; upright ones ask for more.
+    int min_height = 0;
     QChart* chart = nullptr;
     QCategoryAxis* x_axis = nullptr; // a label of our own at each tick
     QCategoryAxis* y_axis = nullptr;

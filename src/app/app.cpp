@@ -55,14 +55,16 @@ QFrame* frame(QWidget* parent, const char* name, const QString& accessible_name,
     return f;
 }
 
-// Places w in a column with outer gaps above and below; centred unless stretched. The gaps give
-// way before w does, on a screen too small for them.
+// Places w in a column with outer gaps above and below; centred unless stretched. Gaps wider than
+// a button's give way before w does, on a screen too small for them.
 void stack(QVBoxLayout* column, QWidget* w, int gap, bool stretch = false)
 {
     const auto spacing = [&] {
-        if (gap > 0)
+        if (gap > 4)
             column->addSpacerItem(
                 new QSpacerItem(0, gap, QSizePolicy::Minimum, QSizePolicy::Preferred));
+        else
+            column->addSpacing(gap); // the buttons' own, kept so that they stay apart
     };
     spacing();
     if (stretch)

@@ -2,7 +2,8 @@
 // The lab guide's dry run, done as a student does it: the virtual instrument with k = 2.5 L/mol,
 // the blank, five standards 0.08 ... 0.40 mol/L and three unknowns, each taken at the first reading
 // judged steady after the sample changed. Prints what the window would show, run after run, and
-// the range over the runs: the figures the guide quotes.
+// the range over the runs, and how often the unknowns' intervals held the true concentration: the
+// figures the guide quotes.
 //     bench_lesson [runs] [virtual instrument]     default 5, ./virtual-instrument
 #include "calibration/calibration.h"
 #include "instrument_lines.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
     const std::vector<std::pair<const char*, double>> standards{
         {"0.08", 0.08}, {"0.16", 0.16}, {"0.24", 0.24}, {"0.32", 0.32}, {"0.4", 0.40}};
     const std::vector<const char*> unknowns{"0.2", "0.6", "0.3"};
+    long intervals = 0, covering = 0; // the unknowns' intervals, and those holding the true value
     std::printf(
         "the lab guide's dry run: k = 2.5, each sample taken at its first steady reading\n");
     Ranges ranges;
@@ -115,7 +117,13 @@ int main(int argc, char** argv)
                 std::printf(" unknown %s: none", typed);
                 continue;
             }
-            std::printf(" %s -> %.4f", typed, estimate->x0);
+            const double truth = std::strtod(typed, nullptr);
+            const bool covers =
+                estimate->interval->lo <= truth && truth <= estimate->interval->hi;
+            ++intervals;
+            covering += covers ? 1 : 0;
+            std::printf(" %s -> %.4f +- %.4f%s", typed, estimate->x0,
+                        estimate->interval->half_width, covers ? "" : " (misses)");
             ranges.add(std::string("unknown ") + typed, estimate->x0);
             ranges.add(std::string("unknown ") + typed + ": interval +-",
                        estimate->interval->half_width);
@@ -124,5 +132,7 @@ int main(int argc, char** argv)
     }
     std::printf("over %ld runs:\n", runs);
     ranges.print();
+    std::printf("  the 95 %% confidence intervals held the true concentration %ld times of %ld\n",
+                covering, intervals);
     return 0;
 }

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the steady rule sees from the virtual instrument: the readings' noise, their spread and
-// slope over 2 s while the sample stands still, how often a still sample is judged changing, and
+// slope over the rule's window while the sample stands still, how often a still sample is judged changing, and
 // how long a new sample takes to be judged steady with the sensor's lag.
 //     bench_steady [seconds still] [virtual instrument]     default 30, ./virtual-instrument
+// With "lags" first: for sensors of time constant 1, 3 and 10 s, how long a new sample takes to be
+// judged steady, and how far its absorbance then still lies from the sample's.
+//     bench_steady lags [virtual instrument]
 #include "bench_support.h"
 #include "instrument_lines.h"
 #include "photometry/photometry.h"
@@ -11,6 +14,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <deque>
 
 namespace {
@@ -66,7 +71,7 @@ Still watch_still(InstrumentLines& in, SteadinessTracker& tracker, double second
             }
             s.spreads.push_back(hi - lo);
         }
-        if (tracker.trend() != Trend::unknown) {
+        if (tracker.trend() == Trend::steady || tracker.trend() == Trend::changing) {
             s.slopes.push_back(tracker.slope());
             ++s.judged;
             s.changing += tracker.trend() == Trend::changing;
@@ -82,10 +87,10 @@ void print_still(const char* what, const Still& s)
         abs_slopes.push_back(std::abs(m));
     std::printf("%s, still: %zu readings\n", what, s.levels.size());
     std::printf("  noise (sd): %.2f mV, %.5f in absorbance\n", 1000 * sd(s.volts), sd(s.levels));
-    std::printf("  spread over 2 s: median %.4f, 99th percentile %.4f, largest %.4f\n",
-                percentile(s.spreads, 50), percentile(s.spreads, 99), percentile(s.spreads, 100));
-    std::printf("  slope over 2 s: sd %.5f per s, 99th percentile of |slope| %.5f, largest %.5f\n",
-                sd(s.slopes), percentile(abs_slopes, 99), percentile(abs_slopes, 100));
+    std::printf("  spread over %lld s: median %.4f, 99th percentile %.4f, largest %.4f\n",
+                static_cast<long long>(steady_window_ms / 1000), percentile(s.spreads, 50), percentile(s.spreads, 99), percentile(s.spreads, 100));
+    std::printf("  slope over %lld s: sd %.5f per s, 99th percentile of |slope| %.5f, largest %.5f\n",
+                static_cast<long long>(steady_window_ms / 1000), sd(s.slopes), percentile(abs_slopes, 99), percentile(abs_slopes, 100));
     std::printf("  judged changing: %ld of %ld readings (threshold %.3f per s, %.3f once steady)\n",
                 s.changing, s.judged, steady_slope, unsteady_slope);
 }
@@ -122,11 +127,70 @@ void time_to_steady(const char* what, const char* sample, InstrumentLines& in,
                 absorbance_to);
 }
 
+// For each time constant: the blank settled, then two samples, each timed to its first steady
+// verdict; the absorbance of the reading then against the sample's own, k·c with the
+// instrument's k = 0.25.
+int lags(const QString& program)
+{
+    std::printf("steady rule: slope over %lld ms at most %.4f per s (%.4f once steady)\n",
+                static_cast<long long>(steady_window_ms), steady_slope, unsteady_slope);
+    std::printf("%-6s %-16s %-16s %-22s\n", "lag", "sample", "steady after", "off by (absorbance)");
+    for (const char* lag : {"1", "3", "10"}) {
+        InstrumentLines in(program, {QStringLiteral("--lag"), QString::fromLatin1(lag)});
+        if (!in.ok()) {
+            std::fprintf(stderr, "cannot start %s, or it made no port\n", qPrintable(program));
+            return 1;
+        }
+        const double tau = std::strtod(lag, nullptr);
+        SteadinessTracker tracker;
+        // The blank, settled: drift and lag long gone.
+        watch_still(in, tracker, 6 * tau + 2);
+        const Still blank = watch_still(in, tracker, 3);
+        double blank_level = 0;
+        for (double l : blank.levels)
+            blank_level += l / static_cast<double>(blank.levels.size());
+        for (const char* sample : {"2", "4"}) {
+            const double target = 0.25 * std::strtod(sample, nullptr);
+            in.put(sample);
+            const qint64 start = now_ms();
+            qint64 t = 0;
+            bool moved = false;
+            std::deque<std::pair<qint64, double>> window;
+            double at_steady = std::numeric_limits<double>::quiet_NaN();
+            while (t - start < 180000) {
+                const double v = in.next(t);
+                if (!std::isfinite(v))
+                    break;
+                tracker.add(t, v);
+                window.emplace_back(t, light_level(v) - blank_level);
+                while (t - window.front().first > steady_window_ms)
+                    window.pop_front();
+                moved = moved || tracker.trend() == Trend::changing;
+                if (moved && tracker.trend() == Trend::steady) {
+                    at_steady = window.back().second;
+                    break;
+                }
+            }
+            char label[32];
+            std::snprintf(label, sizeof label, "A = %.2f", target);
+            if (std::isnan(at_steady))
+                std::printf("%-6s %-16s %-16s\n", lag, label, "not in 180 s");
+            else
+                std::printf("%-6s %-16s %-16.1f %+.4f\n", lag, label, (t - start) / 1000.0,
+                            at_steady - target);
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "lags") == 0)
+        return lags(argc > 2 ? QString::fromLocal8Bit(argv[2])
+                             : QStringLiteral("./virtual-instrument"));
     const double seconds = argc > 1 ? std::strtod(argv[1], nullptr) : 30.0;
     const QString program =
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("./virtual-instrument");

@@ -319,7 +319,7 @@ private Q_SLOTS:
                 }
                 return app->ui.abs_lbl->details() == QLatin1String("Steady");
             },
-            30000));
+            60000)); // a slow sensor in the dark takes about half a minute
         QCOMPARE(app->ui.abs_lbl->mark(), FittedLabel::Mark::steady);
         QVERIFY2(std::abs(absorbance().toDouble() - 1.0) < 0.02, qPrintable(absorbance()));
         if (gradual)

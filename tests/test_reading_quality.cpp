@@ -89,44 +89,49 @@ private Q_SLOTS:
         QTest::addColumn<Trend>("trend");
         QTest::addColumn<double>("slope"); // NaN: none
         const double blank = light_level(3.6111);
-        QTest::newRow("still, 2 s at 10 a second")
-            << series(0, 100, 21, blank, 0) << Trend::steady << 0.0;
+        QTest::newRow("still, 5 s at 10 a second")
+            << series(0, 100, 51, blank, 0) << Trend::steady << 0.0;
         QTest::newRow("still with 3 sigma of converter noise")
-            << series(0, 100, 21, blank, 0, 0.0018) << Trend::steady << no_value;
+            << series(0, 100, 51, blank, 0, 0.0018) << Trend::steady << no_value;
         QTest::newRow("too short a time to tell")
-            << series(0, 100, 14, blank, 0) << Trend::unknown << no_value;
+            << series(0, 100, 30, blank, 0) << Trend::unknown << no_value;
         QTest::newRow("too few readings to tell")
             << series(0, 1000, 4, blank, 0) << Trend::unknown << no_value;
-        QTest::newRow("one a second: the last five")
+        // 0.38 a second: never five within 10 s.
+        QTest::newRow("too slow: four within 10 s")
+            << series(0, 2600, 5, blank, 0) << Trend::too_slow << no_value;
+        QTest::newRow("too slow, for as long as it lasts")
+            << series(0, 2600, 40, blank, 0) << Trend::too_slow << no_value;
+        QTest::newRow("one a second: the last six")
             << series(0, 1000, 9, blank, 0) << Trend::steady << 0.0;
         QTest::newRow("rising by 0.012 a second")
-            << series(0, 100, 21, 0.2, 0.012) << Trend::changing << 0.012;
+            << series(0, 100, 51, 0.2, 0.012) << Trend::changing << 0.012;
         QTest::newRow("falling by 0.5 a second")
             << series(0, 100, 40, 0.8, -0.5) << Trend::changing << -0.5;
-        QTest::newRow("drifting by 0.0019 a second: steady")
-            << series(0, 100, 30, 0.3, 0.0019) << Trend::steady << 0.0019;
-        QTest::newRow("drifting by 0.0021 a second: changing")
-            << series(0, 100, 30, 0.3, -0.0021) << Trend::changing << -0.0021;
+        QTest::newRow("drifting by 0.00049 a second: steady")
+            << series(0, 100, 51, 0.3, 0.00049) << Trend::steady << 0.00049;
+        QTest::newRow("drifting by 0.00051 a second: changing")
+            << series(0, 100, 51, 0.3, -0.00051) << Trend::changing << -0.00051;
         QTest::newRow("a thousand a second: the latest 256 readings")
             << series(0, 1, 600, 0.3, 0.2) << Trend::changing << 0.2;
         QTest::newRow("at the end of the clock")
-            << series(highest - 2000, 100, 21, 0.3, 0.05) << Trend::changing << 0.05;
+            << series(highest - 5000, 100, 51, 0.3, 0.05) << Trend::changing << 0.05;
         QTest::newRow("at the start of the clock")
-            << series(lowest, 100, 21, 0.3, 0) << Trend::steady << 0.0;
-        // The window is the last 2 s: what went before is forgotten.
+            << series(lowest, 100, 51, 0.3, 0) << Trend::steady << 0.0;
+        // The window is the last 5 s: what went before is forgotten.
         Series settled = series(0, 100, 30, 0.9, -0.3);
-        append(settled, 3000, 100, 21, 0.9 - 0.3 * 2.9, 0);
-        QTest::newRow("fell, then settled for 2 s") << settled << Trend::steady << 0.0;
+        append(settled, 3000, 100, 51, 0.9 - 0.3 * 2.9, 0);
+        QTest::newRow("fell, then settled for 5 s") << settled << Trend::steady << 0.0;
         Series stepped = series(0, 100, 30, 0.3, 0);
         append(stepped, 3000, 100, 10, 0.6, 0);
         QTest::newRow("a new sample set down 1 s ago") << stepped << Trend::changing << no_value;
         for (double v : {no_value, inf, -inf, big, -big, 0.0, -0.0, tiny, -tiny, SUPPLY}) {
-            Series s = series(0, 100, 21, blank, 0);
-            s.t.push_back(2100);
+            Series s = series(0, 100, 51, blank, 0);
+            s.t.push_back(5100);
             s.v.push_back(v);
             QTest::addRow("still, then %g V", v) << s << Trend::unknown << no_value;
         }
-        Series backwards = series(0, 100, 21, blank, 0);
+        Series backwards = series(0, 100, 51, blank, 0);
         backwards.t.push_back(1000);
         backwards.v.push_back(3.6111);
         QTest::newRow("a reading earlier than the last") << backwards << Trend::unknown << no_value;
@@ -147,7 +152,8 @@ private Q_SLOTS:
             tracker.add(readings.t[i], readings.v[i]);
         QCOMPARE(tracker.trend(), trend);
         if (std::isnan(slope)) {
-            QCOMPARE(std::isnan(tracker.slope()), trend == Trend::unknown);
+            QCOMPARE(std::isnan(tracker.slope()),
+                     trend == Trend::unknown || trend == Trend::too_slow);
         } else {
             QVERIFY2(std::abs(tracker.slope() - slope) < 1e-9,
                      qPrintable(QString::number(tracker.slope(), 'g', 17)));
@@ -159,24 +165,25 @@ private Q_SLOTS:
     void steadiness_holds_near_the_threshold()
     {
         SteadinessTracker tracker;
-        Series s = series(0, 100, 21, 0.3, 0);
-        append(s, 2100, 100, 30, 0.3, 0.003);
+        Series s = series(0, 100, 51, 0.3, 0);
+        append(s, 5100, 100, 60, 0.3, 0.0008);
         std::vector<Trend> seen;
         for (std::size_t i = 0; i < s.t.size(); ++i) {
             tracker.add(s.t[i], s.v[i]);
             seen.push_back(tracker.trend());
         }
-        QCOMPARE(seen[20], Trend::steady);
+        QCOMPARE(seen[29], Trend::unknown); // 2.9 s of readings: too short to tell
+        QCOMPARE(seen[30], Trend::steady);
         QCOMPARE(tracker.steady_since(), std::optional<qint64>(0));
         QVERIFY(
-            std::all_of(seen.begin() + 20, seen.end(), [](Trend t) { return t == Trend::steady; }));
+            std::all_of(seen.begin() + 30, seen.end(), [](Trend t) { return t == Trend::steady; }));
         // Faster: changing; then only a slope at or below steady_slope makes it steady again.
-        append(s, 5100, 100, 30, 0.3 + 0.003 * 3, 0.005);
-        append(s, 8100, 100, 30, 0.3 + 0.003 * 3 + 0.005 * 3, 0.003);
-        for (std::size_t i = 51; i < 81; ++i)
+        append(s, 11100, 100, 60, 0.3 + 0.0008 * 5.9, 0.0015);
+        append(s, 17100, 100, 60, 0.3 + 0.0008 * 5.9 + 0.0015 * 5.9, 0.0008);
+        for (std::size_t i = 111; i < 171; ++i)
             tracker.add(s.t[i], s.v[i]);
         QCOMPARE(tracker.trend(), Trend::changing);
-        for (std::size_t i = 81; i < s.t.size(); ++i)
+        for (std::size_t i = 171; i < s.t.size(); ++i)
             tracker.add(s.t[i], s.v[i]);
         QCOMPARE(tracker.trend(), Trend::changing);
         QVERIFY(!tracker.steady_since());
@@ -223,6 +230,10 @@ private Q_SLOTS:
             << "Changing, falling";
         QTest::newRow("unknown") << Trend::unknown << no_value << qint64(0) << true << a << ""
                                  << "";
+        QTest::newRow("too slow") << Trend::too_slow << no_value << qint64(0) << true << a
+                                  << "Readings come too slowly to judge whether they are steady: "
+                                     "4 in the last 10 s, and it takes 5"
+                                  << "Too few readings to judge";
         QTest::newRow("largest") << Trend::changing << -big << qint64(0) << true << a
                                  << "Changing by " + format_fixed(-big, 3) + " per second"
                                  << "Changing, falling";
@@ -239,7 +250,7 @@ private Q_SLOTS:
         QFETCH(Readout, readout);
         QFETCH(QString, tip);
         QFETCH(QString, state);
-        QCOMPARE(trend_text(trend, slope, steady_seconds, blank_set, readout), tip);
+        QCOMPARE(trend_text(trend, slope, steady_seconds, blank_set, readout, 4), tip);
         QCOMPARE(trend_state_text(trend, slope, readout), state);
     }
 

@@ -113,7 +113,7 @@ void LiveReadouts::show_state(std::optional<qint64> stale_seconds, qint64 now)
                                     : 0;
         if (note.limit != LightLimit::none)
             mark = FittedLabel::Mark::warning;
-        else if (trend != Trend::unknown)
+        else if (trend == Trend::steady || trend == Trend::changing)
             mark = trend == Trend::steady ? FittedLabel::Mark::steady : FittedLabel::Mark::changing;
         for (Texts& t : texts) {
             QStringList tip_lines;
@@ -124,7 +124,8 @@ void LiveReadouts::show_state(std::optional<qint64> stale_seconds, qint64 now)
                 t.details = trend_state_text(trend, slope, t.readout);
             }
             const QString trend_line =
-                trend_text(trend, slope, steady_s, shown_->blank_voltage.has_value(), t.readout);
+                trend_text(trend, slope, steady_s, shown_->blank_voltage.has_value(), t.readout,
+                           steadiness_.readings());
             if (!trend_line.isEmpty())
                 tip_lines << trend_line;
             t.tip = tip_lines.join(QLatin1Char('\n'));

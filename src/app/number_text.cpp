@@ -192,4 +192,14 @@ double round_to_decimals(double v, int decimals)
     return parse_number(text).value_or(v);
 }
 
+StandardTexts standard_texts(std::span<const double> concs, std::span<const double> absvals)
+{
+    StandardTexts texts;
+    for (double c : concs)
+        texts.concs << format_shortest(c);
+    for (double a : absvals)
+        texts.absvals << format_shortest(round_to_decimals(a, 4));
+    return texts;
+}
+
 } // namespace spectro

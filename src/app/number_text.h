@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <span>
 
 namespace spectro {
 
@@ -31,5 +34,13 @@ QString format_shortest(double v);
 // v rounded to `decimals` places from its exact binary value, ties to even: 0.00035 (stored as
 // slightly less) gives 0.0003, the exact tie 0.03125 gives 0.0312.
 double round_to_decimals(double v, int decimals);
+
+// The standards as the table writes them: each concentration's shortest text, and each
+// absorbance's once rounded to 4 decimals (0.6509 for 0.65087).
+struct StandardTexts {
+    QStringList concs;
+    QStringList absvals;
+};
+StandardTexts standard_texts(std::span<const double> concs, std::span<const double> absvals);
 
 } // namespace spectro

@@ -43,8 +43,8 @@ StandardsTable::StandardsTable(QWidget* parent, int rows, int min_rows, int colu
 
 void StandardsTable::add_row(double conc, double absorbance)
 {
-    auto* row = new QTreeWidgetItem(
-        this, {format_shortest(conc), format_shortest(round_to_decimals(absorbance, 4))});
+    const StandardTexts texts = standard_texts({&conc, 1}, {&absorbance, 1});
+    auto* row = new QTreeWidgetItem(this, {texts.concs.front(), texts.absvals.front()});
     // The columns may be too narrow for a cell; its tool tip shows it whole.
     row->setToolTip(0, row->text(0));
     row->setToolTip(1, row->text(1));

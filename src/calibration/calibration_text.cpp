@@ -39,9 +39,102 @@ bool all_equal(std::span<const double> v)
     return !v.empty() && std::all_of(v.begin(), v.end(), [&](double d) { return d == v.front(); });
 }
 
-QString absorbance_text(double a)
+// Where the smallest and the largest of v stand (the first of equal ones); v not empty.
+std::pair<std::size_t, std::size_t> ends_of(std::span<const double> v)
 {
-    return format_shortest(round_to_decimals(a, 4));
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    return {static_cast<std::size_t>(lo - v.begin()), static_cast<std::size_t>(hi - v.begin())};
+}
+
+// The texts below, from the standards' texts as the table writes them (standard_texts()), so
+// that each number is written once for all of them.
+
+QString off_line_of(const StandardTexts& shown, const Calibration& cal);
+
+QString description_of(std::span<const double> concs, std::span<const double> absvals,
+                       const StandardTexts& shown, const std::optional<Calibration>& cal)
+{
+    if (concs.size() < 3 || concs.size() != absvals.size())
+        return request_title;
+    if (!cal) {
+        if (all_equal(concs))
+            return QStringLiteral(
+                "The standards' concentrations are all equal: no line can be fitted");
+        return QStringLiteral("No line can be fitted through these standards: ") +
+               no_fit_reason(concs, absvals);
+    }
+    const auto [c_lo, c_hi] = ends_of(concs);
+    const auto [a_lo, a_hi] = ends_of(absvals);
+    QString text =
+        QStringLiteral("%1 standards. Concentration from %2 to %3, absorbance from %4 "
+                       "to %5. %6, %7. ")
+            .arg(cal->n)
+            .arg(shown.concs[qsizetype(c_lo)], shown.concs[qsizetype(c_hi)],
+                 shown.absvals[qsizetype(a_lo)], shown.absvals[qsizetype(a_hi)],
+                 equation_text(cal->line), r2_text(cal->r2));
+    return text + off_line_of(shown, *cal) + QLatin1Char('.');
+}
+
+QString off_line_of(const StandardTexts& shown, const Calibration& cal)
+{
+    if (cal.n < 3)
+        return {};
+    if (!cal.off_line_tested)
+        return QStringLiteral("With three standards none can be tested against the line: a "
+                              "fourth shows whether one lies off it");
+    const std::vector<std::size_t>& off = cal.off_line;
+    if (off.empty() && cal.n == 4)
+        return QStringLiteral("No standard lies off the line, though with four standards the "
+                              "test finds only a gross error: a fifth makes it sharper");
+    if (off.empty())
+        return QStringLiteral("No standard lies off the line");
+
+    QStringList listed;
+    for (std::size_t i : off) {
+        if (listed.size() == max_listed)
+            break;
+        if (qsizetype(i) >= shown.concs.size() || qsizetype(i) >= shown.absvals.size())
+            break;
+        listed << QStringLiteral("%1 (%2, %3)")
+                      .arg(i + 1)
+                      .arg(shown.concs[qsizetype(i)], shown.absvals[qsizetype(i)]);
+    }
+    const auto more = static_cast<qsizetype>(off.size()) - listed.size();
+    if (more > 0)
+        listed << QStringLiteral("%1 more").arg(more);
+    QString list = listed.front();
+    for (qsizetype i = 1; i < listed.size(); ++i)
+        list +=
+            (i + 1 == listed.size() ? QStringLiteral(" and ") : QStringLiteral(", ")) + listed[i];
+    if (off.size() == 1)
+        return QStringLiteral("Standard ") + list +
+               QStringLiteral(" lies off the line: check it, or measure it again");
+    return QStringLiteral("Standards ") + list +
+           QStringLiteral(" lie off the line: check them, or measure them again");
+}
+
+QString leverage_of(const StandardTexts& shown, const Calibration& cal)
+{
+    QStringList notes;
+    for (const Calibration::Leverage& l : cal.high_leverage) {
+        const auto i = qsizetype(l.index);
+        if (i >= shown.concs.size() || i >= shown.absvals.size())
+            break;
+        notes << QStringLiteral("Standard %1 (%2, %3) carries the line almost alone (leverage "
+                                "%4): add standards between it and the others")
+                     .arg(i + 1)
+                     .arg(shown.concs[i], shown.absvals[i], format_fixed(l.h, 2));
+    }
+    return notes.join(QLatin1Char('\n'));
+}
+
+QString equal_absorbance_of(std::span<const double> absvals, const StandardTexts& shown)
+{
+    if (absvals.size() < 2 || !all_equal(absvals) || shown.absvals.isEmpty())
+        return {};
+    return QStringLiteral("Every standard has the same absorbance (%1): was the blank set, and "
+                          "does light reach the sensor?")
+        .arg(shown.absvals.front());
 }
 
 } // namespace
@@ -165,88 +258,24 @@ QString blank_mismatch_text(std::span<const std::optional<double>> std_blanks,
 QString plot_description(std::span<const double> concs, std::span<const double> absvals,
                          const std::optional<Calibration>& cal)
 {
-    if (concs.size() < 3 || concs.size() != absvals.size())
-        return request_title;
-    if (!cal) {
-        if (all_equal(concs))
-            return QStringLiteral(
-                "The standards' concentrations are all equal: no line can be fitted");
-        return QStringLiteral("No line can be fitted through these standards: ") +
-               no_fit_reason(concs, absvals);
-    }
-
-    QString text =
-        QStringLiteral("%1 standards. Concentration from %2 to %3, absorbance from %4 "
-                       "to %5. %6, %7. ")
-            .arg(cal->n)
-            .arg(format_shortest(cal->c_lo), format_shortest(cal->c_hi), absorbance_text(cal->a_lo),
-                 absorbance_text(cal->a_hi), equation_text(cal->line), r2_text(cal->r2));
-
-    return text + off_line_text(concs, absvals, *cal) + QLatin1Char('.');
+    return description_of(concs, absvals, standard_texts(concs, absvals), cal);
 }
 
 QString off_line_text(std::span<const double> concs, std::span<const double> absvals,
                       const Calibration& cal)
 {
-    if (cal.n < 3)
-        return {};
-    if (!cal.off_line_tested)
-        return QStringLiteral("With three standards none can be tested against the line: a "
-                              "fourth shows whether one lies off it");
-    const std::vector<std::size_t>& off = cal.off_line;
-    if (off.empty() && cal.n == 4)
-        return QStringLiteral("No standard lies off the line, though with four standards the "
-                              "test finds only a gross error: a fifth makes it sharper");
-    if (off.empty())
-        return QStringLiteral("No standard lies off the line");
-
-    QStringList listed;
-    for (std::size_t i : off) {
-        if (listed.size() == max_listed)
-            break;
-        if (i >= concs.size() || i >= absvals.size())
-            break;
-        listed << QStringLiteral("%1 (%2, %3)")
-                      .arg(i + 1)
-                      .arg(format_shortest(concs[i]), absorbance_text(absvals[i]));
-    }
-    const auto more = static_cast<qsizetype>(off.size()) - listed.size();
-    if (more > 0)
-        listed << QStringLiteral("%1 more").arg(more);
-    QString list = listed.front();
-    for (qsizetype i = 1; i < listed.size(); ++i)
-        list +=
-            (i + 1 == listed.size() ? QStringLiteral(" and ") : QStringLiteral(", ")) + listed[i];
-    if (off.size() == 1)
-        return QStringLiteral("Standard ") + list +
-               QStringLiteral(" lies off the line: check it, or measure it again");
-    return QStringLiteral("Standards ") + list +
-           QStringLiteral(" lie off the line: check them, or measure them again");
+    return off_line_of(standard_texts(concs, absvals), cal);
 }
 
 QString leverage_text(std::span<const double> concs, std::span<const double> absvals,
                       const Calibration& cal)
 {
-    QStringList notes;
-    for (const Calibration::Leverage& l : cal.high_leverage) {
-        if (l.index >= concs.size() || l.index >= absvals.size())
-            break;
-        notes << QStringLiteral("Standard %1 (%2, %3) carries the line almost alone (leverage "
-                                "%4): add standards between it and the others")
-                     .arg(l.index + 1)
-                     .arg(format_shortest(concs[l.index]), absorbance_text(absvals[l.index]),
-                          format_fixed(l.h, 2));
-    }
-    return notes.join(QLatin1Char('\n'));
+    return leverage_of(standard_texts(concs, absvals), cal);
 }
 
 QString equal_absorbance_text(std::span<const double> absvals)
 {
-    if (absvals.size() < 2 || !all_equal(absvals))
-        return {};
-    return QStringLiteral("Every standard has the same absorbance (%1): was the blank set, and "
-                          "does light reach the sensor?")
-        .arg(absorbance_text(absvals.front()));
+    return equal_absorbance_of(absvals, standard_texts({}, absvals));
 }
 
 QString no_fit_reason(std::span<const double> concs, std::span<const double> absvals)
@@ -287,18 +316,22 @@ QString extrapolation_text(const Calibration& cal, double x0)
 }
 
 CalibrationTexts calibration_texts(std::span<const double> concs, std::span<const double> absvals,
-                                   const std::optional<Calibration>& cal)
+                                   const std::optional<Calibration>& cal, std::size_t fitted_before)
 {
     CalibrationTexts texts;
-    texts.description = plot_description(concs, absvals, cal);
+    const StandardTexts shown = standard_texts(concs, absvals);
+    texts.description = description_of(concs, absvals, shown, cal);
+    if (!cal && concs.size() >= 3 && fitted_before > 0)
+        texts.old_equation =
+            old_equation_text(fitted_before, concs.size(), no_fit_reason(concs, absvals));
     if (!cal || cal->n < 3)
         return texts;
     texts.box = equation_text(cal->line) + QLatin1Char('\n') + r2_text(cal->r2);
     texts.equation_label = QStringLiteral("Equation:\n") + texts.box;
     if (cal->stats)
         texts.details = stats_text(*cal->stats) + QLatin1Char('\n');
-    texts.details += off_line_text(concs, absvals, *cal);
-    for (const QString& note : {leverage_text(concs, absvals, *cal), equal_absorbance_text(absvals)})
+    texts.details += off_line_of(shown, *cal);
+    for (const QString& note : {leverage_of(shown, *cal), equal_absorbance_of(absvals, shown)})
         if (!note.isEmpty())
             texts.details += QLatin1Char('\n') + note;
     return texts;

@@ -95,10 +95,15 @@ struct CalibrationTexts {
     // tips; empty below three standards.
     QString details;
     QString description; // plot_description()
+    // With no calibration for three or more standards, after a line of the first fitted_before:
+    // old_equation_text() with no_fit_reason().
+    QString old_equation;
 };
-// The texts for the standards and their calibration (nothing when it failed); with fewer than
-// three standards or no calibration only the description is written.
+// The texts for the standards and their calibration (nothing when it failed), each number
+// written once; with fewer than three standards or no calibration only the description (and the
+// old equation's note) is written.
 CalibrationTexts calibration_texts(std::span<const double> concs, std::span<const double> absvals,
-                                   const std::optional<Calibration>& cal);
+                                   const std::optional<Calibration>& cal,
+                                   std::size_t fitted_before = 0);
 
 } // namespace spectro

@@ -290,19 +290,20 @@ void Plot::place_box()
 bool redraw(App& app)
 {
     const AppState& s = app.state;
+    // The numbers first, then their texts, then the plot: each part is gone through once.
     const std::optional<Calibration> cal =
         s.concs.size() < 3 ? std::nullopt : calibrate(s.concs, s.absvals);
-    const CalibrationTexts texts = calibration_texts(s.concs, s.absvals, cal);
+    const std::vector<double> xs = cal ? line_xs(s.concs, line_points) : std::vector<double>();
+    const CalibrationTexts texts =
+        calibration_texts(s.concs, s.absvals, cal, app.equation_standards);
     if (!cal) {
         if (s.concs.size() < 3) {
             app.plot->show_request();
         } else {
             app.plot->show_nothing();
             // The label keeps the last line that could be fitted, greyed, and says so.
-            if (app.equation_standards > 0)
-                show_equation_details(app.ui.eq_lbl, false,
-                                      old_equation_text(app.equation_standards, s.concs.size(),
-                                                        no_fit_reason(s.concs, s.absvals)));
+            if (!texts.old_equation.isEmpty())
+                show_equation_details(app.ui.eq_lbl, false, texts.old_equation);
         }
         describe_plot(app.ui.canvas, texts.description);
         return s.concs.size() < 3;
@@ -318,7 +319,7 @@ bool redraw(App& app)
     }
     QList<QPointF> fitted;
     fitted.reserve(line_points);
-    for (double x : line_xs(s.concs, line_points))
+    for (double x : xs)
         fitted.append(QPointF(x, cal->at(x)));
 
     app.plot->box_details = texts.details;

@@ -40,6 +40,7 @@ void SteadinessTracker::clear()
     trend_ = Trend::unknown;
     slope_ = nan;
     steady_since_.reset();
+    first_t_.reset();
 }
 
 void SteadinessTracker::add(qint64 t_ms, double v)
@@ -51,6 +52,8 @@ void SteadinessTracker::add(qint64 t_ms, double v)
             return;
     }
     samples_.push_back({t_ms, level});
+    if (!first_t_)
+        first_t_ = t_ms;
     while (samples_.size() > steady_max_readings ||
            span_ms(samples_.front().t_ms, t_ms) > static_cast<quint64>(steady_max_age_ms) ||
            (samples_.size() > steady_min_readings &&
@@ -60,7 +63,10 @@ void SteadinessTracker::add(qint64 t_ms, double v)
     const quint64 span = span_ms(samples_.front().t_ms, t_ms);
     if (samples_.size() < steady_min_readings || (span < static_cast<quint64>(steady_min_span_ms) &&
                                                   samples_.size() < steady_max_readings)) {
-        trend_ = Trend::unknown;
+        // Watched long enough to have had them: the readings come too slowly.
+        const bool slow = samples_.size() < steady_min_readings &&
+                          span_ms(*first_t_, t_ms) >= static_cast<quint64>(steady_max_age_ms);
+        trend_ = slow ? Trend::too_slow : Trend::unknown;
         slope_ = nan;
         steady_since_.reset();
         return;
@@ -101,11 +107,17 @@ void SteadinessTracker::add(qint64 t_ms, double v)
 }
 
 QString trend_text(Trend trend, double slope, qint64 steady_seconds, bool blank_set,
-                   Readout readout)
+                   Readout readout, std::size_t readings)
 {
     switch (trend) {
     case Trend::unknown:
         break;
+    case Trend::too_slow:
+        return QStringLiteral("Readings come too slowly to judge whether they are steady: %1 in "
+                              "the last %2 s, and it takes %3")
+            .arg(readings)
+            .arg(steady_max_age_ms / 1000)
+            .arg(steady_min_readings);
     case Trend::steady:
         return QStringLiteral("Steady for %1 s").arg(steady_seconds);
     case Trend::changing: {
@@ -125,6 +137,8 @@ QString trend_state_text(Trend trend, double slope, Readout readout)
     switch (trend) {
     case Trend::unknown:
         break;
+    case Trend::too_slow:
+        return QStringLiteral("Too few readings to judge");
     case Trend::steady:
         return QStringLiteral("Steady");
     case Trend::changing:

@@ -20,25 +20,30 @@ double light_level(double v);
 
 // The board sends ten readings a second, each the mean of a burst of conversions. The virtual
 // instrument's readings of a still sample scatter by about 1 mV, 0.0005 in absorbance (standard
-// deviation), and their spread over 2 s reaches 0.0028: a rule on the spread would call a still
-// sample changing. A straight line through the last 2 s, 20 readings, finds the slope to within
-// 0.0002 per second (standard deviation; the largest of 600 was 0.0007), so a slope of 0.002 per
-// second is ten times what noise gives, and a reading that drifts slower moves less than 0.004 in
-// 2 s. bench/bench_steady measures these figures.
-inline constexpr qint64 steady_window_ms = 2000;
+// deviation): a rule on their spread would call a still sample changing. A straight line through
+// the last 5 s, 50 readings, finds the slope to within about 0.00005 per second (standard
+// deviation), so a slope of 0.0005 per second is ten times what noise gives. A sensor that settles
+// exponentially with time constant T is still that slope times T from its final value: the
+// bound is set low so that a slow sensor (T of 3 to 10 s in the dark) is called steady within a
+// few thousandths of its final absorbance, at the price of a longer wait. bench/bench_steady
+// measures these figures.
+inline constexpr qint64 steady_window_ms = 5000;
 // No verdict from less than this span of readings (unless they fill steady_max_readings).
-inline constexpr qint64 steady_min_span_ms = 1500;
+inline constexpr qint64 steady_min_span_ms = 3000;
 inline constexpr std::size_t steady_min_readings = 5;
-// A slow device is judged on its last steady_min_readings readings, but none older than this.
+// A slow device is judged on its last steady_min_readings readings, but none older than this;
+// fewer readings than that within it are too slow to judge.
 inline constexpr qint64 steady_max_age_ms = 10000;
 // A fast device is judged on its latest readings only: the work per reading stays bounded.
 inline constexpr std::size_t steady_max_readings = 256;
 // Absorbance per second: steady at or below steady_slope; once steady, changing again only
 // above unsteady_slope, so that a slope near the threshold does not flip the state with noise.
-inline constexpr double steady_slope = 0.002;
-inline constexpr double unsteady_slope = 0.004;
+inline constexpr double steady_slope = 0.0005;
+inline constexpr double unsteady_slope = 0.001;
 
-enum class Trend { unknown, steady, changing };
+// too_slow: the readings have been watched for steady_max_age_ms and fewer than
+// steady_min_readings came within it: no verdict can be given, and the operator is told why.
+enum class Trend { unknown, steady, changing, too_slow };
 
 // Whether the reading has settled, from the slope of light_level() over the recent readings.
 // Times are steady-clock milliseconds; any values are safe. An unusable reading, or one earlier
@@ -52,6 +57,8 @@ public:
     double slope() const { return slope_; }
     // Since when the reading is steady: the oldest reading of the window that found it so.
     std::optional<qint64> steady_since() const { return steady_since_; }
+    // How many readings the judgement rests on now.
+    std::size_t readings() const { return samples_.size(); }
 
 private:
     struct Sample {
@@ -62,6 +69,7 @@ private:
     Trend trend_ = Trend::unknown;
     double slope_ = std::numeric_limits<double>::quiet_NaN();
     std::optional<qint64> steady_since_;
+    std::optional<qint64> first_t_; // the first reading since the judgement started afresh
 };
 
 // Which readout a text is for: the voltage falls as the absorbance rises.
@@ -69,12 +77,13 @@ enum class Readout { voltage, absorbance };
 
 // "Steady for 4 s", "Changing by +0.012 per second": the rate is the absorbance's, and says so
 // ("in absorbance") on the voltage readout and while no blank is set, when the absorbance readout
-// shows none ("; no blank set yet"). Nothing for an unknown trend.
+// shows none ("; no blank set yet"). Too slow: how many readings came within steady_max_age_ms
+// (`readings`) and how many it takes. Nothing for an unknown trend.
 QString trend_text(Trend trend, double slope, qint64 steady_seconds, bool blank_set,
-                   Readout readout);
+                   Readout readout, std::size_t readings = 0);
 // The state alone, which changes only when the trend flips: "Steady", "Changing, rising",
-// "Changing, falling", the direction being that of the readout's own value. Nothing for an
-// unknown trend.
+// "Changing, falling", the direction being that of the readout's own value, "Too few readings to
+// judge". Nothing for an unknown trend.
 QString trend_state_text(Trend trend, double slope, Readout readout);
 
 // One step of the 10-bit converter against the supply.

@@ -92,63 +92,84 @@ Wide hypot_with(double c, Wide w)
 
 } // namespace
 
-std::optional<Calibration> calibrate(std::span<const double> concs, std::span<const double> absvals)
+namespace {
+
+// The standards in the fit's own units, and what each step of calibrate() hands on to the next.
+struct Work {
+    std::vector<std::size_t> order; // the standards sorted by concentration, then absorbance
+    std::vector<double> x, y;       // in that order, scaled by 2^-ex and 2^-ey
+    std::vector<double> du, dv;     // their deviations from the means
+    double n_sxy = 0.0;             // n times the sum of products of the deviations
+    double syy = 0.0;               // the sum of squares of the absorbances' deviations
+    std::vector<double> r;          // the residuals, scaled by 2^-er
+    int er = 0;
+    double ssr = 0.0;           // their sum of squares, in that scale
+    double rounding = 0.0;      // the rounding of the data, in the absorbances' scale
+    double rounding_here = 0.0; // the same in the residuals' scale
+    std::vector<double> leverage;
+};
+
+// The standards sorted by concentration, then absorbance: every sum is then formed in the same
+// order, so the standards give the same results to the last bit in any order of entry. Scaled by
+// powers of two to a largest magnitude near 1: exact for ordinary data, while deviations of
+// values near the ends of the double range neither overflow nor underflow.
+void sort_and_scale(std::span<const double> concs, std::span<const double> absvals,
+                    Calibration& cal, Work& w)
 {
     const std::size_t n = concs.size();
-    if (n < 2 || n != absvals.size() || !all_finite(concs) || !all_finite(absvals))
-        return std::nullopt;
-
-    // The standards sorted by concentration, then absorbance: every sum is then formed in the
-    // same order, so the standards give the same results to the last bit in any order of entry.
-    std::vector<std::size_t> order(n);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    w.order.resize(n);
+    std::iota(w.order.begin(), w.order.end(), std::size_t{0});
+    std::sort(w.order.begin(), w.order.end(), [&](std::size_t a, std::size_t b) {
         return concs[a] != concs[b] ? concs[a] < concs[b] : absvals[a] < absvals[b];
     });
-
-    // Scaled by powers of two to a largest magnitude near 1: exact for ordinary data, while
-    // deviations of values near the ends of the double range neither overflow nor underflow.
-    Calibration cal;
     Calibration::Scaled& f = cal.scaled;
     f.ex = scale_exponent(concs);
     f.ey = scale_exponent(absvals);
-    std::vector<double> x(n), y(n);
+    w.x.resize(n);
+    w.y.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        x[i] = std::ldexp(concs[order[i]], -f.ex);
-        y[i] = std::ldexp(absvals[order[i]], -f.ey);
+        w.x[i] = std::ldexp(concs[w.order[i]], -f.ex);
+        w.y[i] = std::ldexp(absvals[w.order[i]], -f.ey);
     }
+}
 
-    // Deviations from the middle standard are exact whenever they are representable at all,
-    // however far from zero the standards lie; a mean of the values would not be (1e16 + 9 is no
-    // double). The sums of products are formed from them, without a rounded mean.
+// The least-squares line. Deviations from the middle standard are exact whenever they are
+// representable at all, however far from zero the standards lie; a mean of the values would not
+// be (1e16 + 9 is no double). The sums of products are formed from them, without a rounded
+// mean. False when all concentrations are equal (no unique line) or the line overflows.
+bool fit_through_means(Calibration& cal, Work& w)
+{
+    Calibration::Scaled& f = cal.scaled;
+    const std::size_t n = w.x.size();
     const std::size_t mid = n / 2;
-    const double x0 = x[mid];
-    const double y0 = y[mid];
-    std::vector<double> du(n), dv(n);
+    const double x0 = w.x[mid];
+    const double y0 = w.y[mid];
+    w.du.resize(n);
+    w.dv.resize(n);
     Sum su, sv;
     for (std::size_t i = 0; i < n; ++i) {
-        du[i] = x[i] - x0;
-        dv[i] = y[i] - y0;
-        su.add(du[i]);
-        sv.add(dv[i]);
+        w.du[i] = w.x[i] - x0;
+        w.dv[i] = w.y[i] - y0;
+        su.add(w.du[i]);
+        sv.add(w.dv[i]);
     }
     const double nd = static_cast<double>(n);
-    const double n_sxx = n_centred_products(du, du);
+    const double n_sxx = n_centred_products(w.du, w.du);
     if (!(n_sxx > 0.0))
-        return std::nullopt; // all concentrations equal: no unique line
-    const double n_sxy = n_centred_products(du, dv);
-    const double n_syy = n_centred_products(dv, dv);
-    f.m = n_sxy / n_sxx;
+        return false;
+    w.n_sxy = n_centred_products(w.du, w.dv);
+    const double n_syy = n_centred_products(w.dv, w.dv);
+    f.m = w.n_sxy / n_sxx;
     f.sxx = n_sxx / nd;
-    const double syy = n_syy / nd;
+    w.syy = n_syy / nd;
     const double u_mean = su.value() / nd;
     const double v_mean = sv.value() / nd;
     f.x_mean = x0 + u_mean;
     f.y_mean = y0 + v_mean;
     // Deviations from the means, for the residuals.
     for (std::size_t i = 0; i < n; ++i) {
-        du[i] -= u_mean;
-        dv[i] -= v_mean;
+        w.du[i] -= u_mean;
+        w.dv[i] -= v_mean;
     }
 
     // The line through the means, written from the middle standard: its absorbance there, and
@@ -160,108 +181,151 @@ std::optional<Calibration> calibrate(std::span<const double> concs, std::span<co
     b.add(v_mean - f.m * u_mean);
     b.add_product(-f.m, x0);
     cal.line = {std::ldexp(f.m, f.ey - f.ex), std::ldexp(b.value(), f.ey)};
-    if (!std::isfinite(cal.line.m) || !std::isfinite(cal.line.b))
-        return std::nullopt;
-    cal.n = n;
-    cal.c_lo = concs[order.front()];
-    cal.c_hi = concs[order.back()];
-    const auto [a_lo, a_hi] = std::minmax_element(absvals.begin(), absvals.end());
-    cal.a_lo = *a_lo;
-    cal.a_hi = *a_hi;
+    return std::isfinite(cal.line.m) && std::isfinite(cal.line.b);
+}
 
-    // Residuals about the line, scaled by a power of two before squaring, so that residuals of
-    // any size give their true sum of squares.
-    std::vector<double> r(n);
+// Residuals about the line, scaled by a power of two before squaring, so that residuals of any
+// size give their true sum of squares.
+void residuals(const Calibration& cal, Work& w)
+{
+    const std::size_t n = w.x.size();
+    w.r.resize(n);
     double largest = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        r[i] = dv[i] - f.m * du[i];
-        largest = std::max(largest, std::abs(r[i]));
+        w.r[i] = w.dv[i] - cal.scaled.m * w.du[i];
+        largest = std::max(largest, std::abs(w.r[i]));
     }
-    int er = 0;
     if (largest > 0.0)
-        std::frexp(largest, &er);
+        std::frexp(largest, &w.er);
     Sum ssr_sum;
-    for (double& ri : r) {
-        ri = std::ldexp(ri, -er);
+    for (double& ri : w.r) {
+        ri = std::ldexp(ri, -w.er);
         ssr_sum.add_product(ri, ri);
     }
-    double ssr = ssr_sum.value();
+    w.ssr = ssr_sum.value();
+}
 
-    // The rounding of the data: standards that lie exactly on a line in decimals lie off it as
-    // doubles by up to u·(|y| + |m·x|) each (u = 2^-53), and the residuals, a projection of those
-    // errors, have a standard deviation of at most sqrt(n / (n - 2))·u·max(|y| + |m·x|), below
-    // sqrt(3)·u·max(...) from three standards on. The fit's own arithmetic adds a few u more;
-    // 8·u covers both. A measured absorbance scatters by orders of magnitude more.
+// The rounding of the data: standards that lie exactly on a line in decimals lie off it as
+// doubles by up to u·(|y| + |m·x|) each (u = 2^-53), and the residuals, a projection of those
+// errors, have a standard deviation of at most sqrt(n / (n - 2))·u·max(|y| + |m·x|), below
+// sqrt(3)·u·max(...) from three standards on. The fit's own arithmetic adds a few u more; 8·u
+// covers both. A measured absorbance scatters by orders of magnitude more.
+void rounding_as_no_scatter(Calibration& cal, Work& w)
+{
+    const std::size_t n = w.x.size();
     double size = 0.0;
     for (std::size_t i = 0; i < n; ++i)
-        size = std::max(size, std::abs(y[i]) + std::abs(f.m * x[i]));
-    const double rounding = std::ldexp(size, -50);
-    const double rounding_here = std::ldexp(rounding, -er); // in the residuals' scale
-    const double s_all = n >= 3 ? std::sqrt(ssr / (nd - 2.0)) : 0.0;
-    if (n >= 3 && s_all <= rounding_here) {
+        size = std::max(size, std::abs(w.y[i]) + std::abs(cal.scaled.m * w.x[i]));
+    w.rounding = std::ldexp(size, -50);
+    w.rounding_here = std::ldexp(w.rounding, -w.er);
+    const double s_all = n >= 3 ? std::sqrt(w.ssr / (static_cast<double>(n) - 2.0)) : 0.0;
+    if (n >= 3 && s_all <= w.rounding_here) {
         cal.rounding_only = true;
-        ssr = 0.0;
+        w.ssr = 0.0;
         // Such standards lie on a line through zero when the intercept is no more than their
         // rounding: 0.1, 0.2, 0.3, 0.4 give +0.000000, not -1.4e-17.
-        if (std::abs(cal.line.b) <= std::ldexp(rounding, f.ey))
+        if (std::abs(cal.line.b) <= std::ldexp(w.rounding, cal.scaled.ey))
             cal.line.b = 0.0;
     }
+}
 
-    if (syy > 0.0 && !cal.rounding_only) {
-        // A slope of exactly zero explains nothing; otherwise 1 - ssr/syy, held within [0, 1]
-        // where rounding would step outside.
-        cal.r2 =
-            n_sxy == 0.0 ? 0.0 : std::clamp(1.0 - value(wide(ssr, 2 * er) / wide(syy)), 0.0, 1.0);
-    }
+// A slope of exactly zero explains nothing; otherwise 1 - ssr/syy, held within [0, 1] where
+// rounding would step outside. Equal absorbances, and rounding alone, keep 1.
+void r_squared(Calibration& cal, const Work& w)
+{
+    if (w.syy > 0.0 && !cal.rounding_only)
+        cal.r2 = w.n_sxy == 0.0
+                     ? 0.0
+                     : std::clamp(1.0 - value(wide(w.ssr, 2 * w.er) / wide(w.syy)), 0.0, 1.0);
+}
 
-    if (n >= 3) {
-        const double s = std::sqrt(ssr / (nd - 2.0));
-        f.s = s;
-        f.es = er;
-        const Wide sd = wide(s, er);
-        FitStats stats;
-        stats.n = n;
-        stats.s_yx = value(sd * wide(1.0, f.ey));
-        stats.s_m = value(sd / wide(std::sqrt(f.sxx), f.ex - f.ey));
-        stats.s_b = value(sd * wide(std::sqrt(1.0 / nd + f.x_mean * (f.x_mean / f.sxx)), f.ey));
-        if (std::isfinite(stats.s_yx) && std::isfinite(stats.s_m) && std::isfinite(stats.s_b))
-            cal.stats = stats;
-    }
+// s(y/x), s(m) and s(b), from three standards on.
+void fit_stats(Calibration& cal, const Work& w)
+{
+    Calibration::Scaled& f = cal.scaled;
+    const double nd = static_cast<double>(cal.n);
+    const double s = std::sqrt(w.ssr / (nd - 2.0));
+    f.s = s;
+    f.es = w.er;
+    const Wide sd = wide(s, w.er);
+    FitStats stats;
+    stats.n = cal.n;
+    stats.s_yx = value(sd * wide(1.0, f.ey));
+    stats.s_m = value(sd / wide(std::sqrt(f.sxx), f.ex - f.ey));
+    stats.s_b = value(sd * wide(std::sqrt(1.0 / nd + f.x_mean * (f.x_mean / f.sxx)), f.ey));
+    if (std::isfinite(stats.s_yx) && std::isfinite(stats.s_m) && std::isfinite(stats.s_b))
+        cal.stats = stats;
+}
 
-    // The leverage of each standard, h = 1/n + (x - x̄)² / Sxx: how much of the line's place at
-    // its concentration it decides itself.
-    std::vector<double> leverage(n);
+// The leverage of each standard, h = 1/n + (x - x̄)² / Sxx: how much of the line's place at its
+// concentration it decides itself; those above high_leverage from four standards on.
+void leverages(Calibration& cal, Work& w)
+{
+    const std::size_t n = w.x.size();
+    const double nd = static_cast<double>(n);
+    w.leverage.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        leverage[i] = 1.0 / nd + du[i] * (du[i] / f.sxx);
-        if (n >= 4 && leverage[i] > high_leverage)
-            cal.high_leverage.push_back({order[i], leverage[i]});
+        w.leverage[i] = 1.0 / nd + w.du[i] * (w.du[i] / cal.scaled.sxx);
+        if (n >= 4 && w.leverage[i] > high_leverage)
+            cal.high_leverage.push_back({w.order[i], w.leverage[i]});
     }
     std::sort(cal.high_leverage.begin(), cal.high_leverage.end(),
               [](const Calibration::Leverage& a, const Calibration::Leverage& b) {
                   return a.index < b.index;
               });
+}
 
-    // Each standard against the line through the others: its residual over its standard error,
-    // e / (s_(i) · sqrt(1 - h)), with s_(i)² = (ssr - e² / (1 - h)) / (n - 3) the scatter of the
-    // others about their own line, never taken below what the converter resolves.
-    if (n >= 4) {
-        cal.off_line_tested = true;
-        const std::optional<double> t = t_upper(n - 3, off_line_false_alarms / (2.0 * nd));
-        const double floor_here = std::ldexp(converter_scatter_floor, -f.ey - er);
-        if (t && !cal.rounding_only) {
-            for (std::size_t i = 0; i < n; ++i) {
-                const double e = std::abs(r[i]);
-                const double free = 1.0 - leverage[i];
-                if (!(free > 0x1p-40) || e <= rounding_here)
-                    continue; // a standard the line must pass through says nothing of it
-                const double others = std::max(0.0, ssr - e * (e / free));
-                const double s_others = std::max(std::sqrt(others / (nd - 3.0)), floor_here);
-                if (e > *t * s_others * std::sqrt(free))
-                    cal.off_line.push_back(order[i]);
-            }
-            std::sort(cal.off_line.begin(), cal.off_line.end());
-        }
+// Each standard against the line through the others, from four standards on: its residual over
+// its standard error, e / (s_(i) · sqrt(1 - h)), with s_(i)² = (ssr - e² / (1 - h)) / (n - 3) the
+// scatter of the others about their own line, never taken below what the converter resolves.
+void off_line_standards(Calibration& cal, const Work& w)
+{
+    const std::size_t n = w.x.size();
+    const double nd = static_cast<double>(n);
+    cal.off_line_tested = true;
+    const std::optional<double> t = t_upper(n - 3, off_line_false_alarms / (2.0 * nd));
+    const double floor_here = std::ldexp(converter_scatter_floor, -cal.scaled.ey - w.er);
+    if (!t || cal.rounding_only)
+        return;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double e = std::abs(w.r[i]);
+        const double free = 1.0 - w.leverage[i];
+        if (!(free > 0x1p-40) || e <= w.rounding_here)
+            continue; // a standard the line must pass through says nothing of it
+        const double others = std::max(0.0, w.ssr - e * (e / free));
+        const double s_others = std::max(std::sqrt(others / (nd - 3.0)), floor_here);
+        if (e > *t * s_others * std::sqrt(free))
+            cal.off_line.push_back(w.order[i]);
     }
+    std::sort(cal.off_line.begin(), cal.off_line.end());
+}
+
+} // namespace
+
+std::optional<Calibration> calibrate(std::span<const double> concs, std::span<const double> absvals)
+{
+    const std::size_t n = concs.size();
+    if (n < 2 || n != absvals.size() || !all_finite(concs) || !all_finite(absvals))
+        return std::nullopt;
+    Calibration cal;
+    Work w;
+    sort_and_scale(concs, absvals, cal, w);
+    if (!fit_through_means(cal, w))
+        return std::nullopt;
+    cal.n = n;
+    cal.c_lo = concs[w.order.front()];
+    cal.c_hi = concs[w.order.back()];
+    const auto [a_lo, a_hi] = std::minmax_element(absvals.begin(), absvals.end());
+    cal.a_lo = *a_lo;
+    cal.a_hi = *a_hi;
+    residuals(cal, w);
+    rounding_as_no_scatter(cal, w);
+    r_squared(cal, w);
+    if (n >= 3)
+        fit_stats(cal, w);
+    leverages(cal, w);
+    if (n >= 4)
+        off_line_standards(cal, w);
     return cal;
 }
 

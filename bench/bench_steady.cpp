@@ -91,7 +91,7 @@ void print_still(const char* what, const Still& s)
                 static_cast<long long>(steady_window_ms / 1000), percentile(s.spreads, 50), percentile(s.spreads, 99), percentile(s.spreads, 100));
     std::printf("  slope over %lld s: sd %.5f per s, 99th percentile of |slope| %.5f, largest %.5f\n",
                 static_cast<long long>(steady_window_ms / 1000), sd(s.slopes), percentile(abs_slopes, 99), percentile(abs_slopes, 100));
-    std::printf("  judged changing: %ld of %ld readings (threshold %.3f per s, %.3f once steady)\n",
+    std::printf("  judged changing: %ld of %ld readings (threshold %.4f per s, %.4f once steady)\n",
                 s.changing, s.judged, steady_slope, unsteady_slope);
 }
 

@@ -118,8 +118,7 @@ int main(int argc, char** argv)
                 continue;
             }
             const double truth = std::strtod(typed, nullptr);
-            const bool covers =
-                estimate->interval->lo <= truth && truth <= estimate->interval->hi;
+            const bool covers = estimate->interval->lo <= truth && truth <= estimate->interval->hi;
             ++intervals;
             covering += covers ? 1 : 0;
             std::printf(" %s -> %.4f +- %.4f%s", typed, estimate->x0,

@@ -65,8 +65,8 @@ void duplicated(long sets, std::mt19937_64& rng)
         }
         std::printf("duplicated concentrations, %.1f mV of noise before a 10-bit converter: a "
                     "standard named in %.2f %% of %ld sets\n",
-                    noise_v * 1000, 100.0 * static_cast<double>(named) / static_cast<double>(sets_done),
-                    sets_done);
+                    noise_v * 1000,
+                    100.0 * static_cast<double>(named) / static_cast<double>(sets_done), sets_done);
     }
 }
 
@@ -106,7 +106,9 @@ int main(int argc, char** argv)
             named_moved += moved_named ? 1 : 0;
             named_others += other_named ? 1 : 0;
         }
-        const auto pct = [&](long v) { return 100.0 * static_cast<double>(v) / static_cast<double>(sets); };
+        const auto pct = [&](long v) {
+            return 100.0 * static_cast<double>(v) / static_cast<double>(sets);
+        };
         if (shift == 0.0)
             std::printf("clean standards: a standard named in %.2f %% of sets\n", pct(named_any));
         else

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the steady rule sees from the virtual instrument: the readings' noise, their spread and
-// slope over the rule's window while the sample stands still, how often a still sample is judged changing, and
-// how long a new sample takes to be judged steady with the sensor's lag.
+// slope over the rule's window while the sample stands still, how often a still sample is judged
+// changing, and how long a new sample takes to be judged steady with the sensor's lag.
 //     bench_steady [seconds still] [virtual instrument]     default 30, ./virtual-instrument
 // With "lags" first: for sensors of time constant 1, 3 and 10 s, how long a new sample takes to be
 // judged steady, and how far its absorbance then still lies from the sample's.
@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <deque>
+#include <limits>
 
 namespace {
 
@@ -88,9 +88,12 @@ void print_still(const char* what, const Still& s)
     std::printf("%s, still: %zu readings\n", what, s.levels.size());
     std::printf("  noise (sd): %.2f mV, %.5f in absorbance\n", 1000 * sd(s.volts), sd(s.levels));
     std::printf("  spread over %lld s: median %.4f, 99th percentile %.4f, largest %.4f\n",
-                static_cast<long long>(steady_window_ms / 1000), percentile(s.spreads, 50), percentile(s.spreads, 99), percentile(s.spreads, 100));
-    std::printf("  slope over %lld s: sd %.5f per s, 99th percentile of |slope| %.5f, largest %.5f\n",
-                static_cast<long long>(steady_window_ms / 1000), sd(s.slopes), percentile(abs_slopes, 99), percentile(abs_slopes, 100));
+                static_cast<long long>(steady_window_ms / 1000), percentile(s.spreads, 50),
+                percentile(s.spreads, 99), percentile(s.spreads, 100));
+    std::printf(
+        "  slope over %lld s: sd %.5f per s, 99th percentile of |slope| %.5f, largest %.5f\n",
+        static_cast<long long>(steady_window_ms / 1000), sd(s.slopes), percentile(abs_slopes, 99),
+        percentile(abs_slopes, 100));
     std::printf("  judged changing: %ld of %ld readings (threshold %.4f per s, %.4f once steady)\n",
                 s.changing, s.judged, steady_slope, unsteady_slope);
 }

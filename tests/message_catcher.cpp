@@ -12,9 +12,8 @@ MessageCatcher::MessageCatcher()
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
-        messages.append(
-            {box->windowTitle(), box->text(), box->icon(), box->parentWidget(), box->isModal(),
-             box->informativeText()});
+        messages.append({box->windowTitle(), box->text(), box->icon(), box->parentWidget(),
+                         box->isModal(), box->informativeText()});
         box->button(QMessageBox::Ok)->click();
     });
     timer_.start();

@@ -199,17 +199,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("x0");
         QTest::addColumn<QString>("s_x0");
         QTest::addColumn<QString>("text");
-        QTest::newRow("low") << 2.9 << "0.72"
-                             << "0.26"
-                             << "95 % confidence interval: 0.0359 to 1.3961 (t=2.571, 5 degrees of freedom)";
-        QTest::newRow("middle") << 13.5 << "6.21"
-                                << "0.24"
-                                << "95 % confidence interval: 5.5909 to 6.8235 (t=2.571, 5 degrees of "
-                                   "freedom)";
-        QTest::newRow("high") << 23.0 << "11.13"
-                              << "0.26"
-                              << "95 % confidence interval: 10.4520 to 11.8051 (t=2.571, 5 degrees of "
-                                 "freedom)";
+        QTest::newRow("low")
+            << 2.9 << "0.72"
+            << "0.26"
+            << "95 % confidence interval: 0.0359 to 1.3961 (t=2.571, 5 degrees of freedom)";
+        QTest::newRow("middle")
+            << 13.5 << "6.21"
+            << "0.24"
+            << "95 % confidence interval: 5.5909 to 6.8235 (t=2.571, 5 degrees of "
+               "freedom)";
+        QTest::newRow("high")
+            << 23.0 << "11.13"
+            << "0.26"
+            << "95 % confidence interval: 10.4520 to 11.8051 (t=2.571, 5 degrees of "
+               "freedom)";
     }
     void textbook_unknowns()
     {
@@ -262,7 +265,8 @@ private Q_SLOTS:
         QVERIFY(e && e->interval);
         QCOMPARE(e->interval->half_width, 0.0);
         QCOMPARE(interval_text(*e),
-                 QStringLiteral("95 % confidence interval: 2.5000 to 2.5000 (t=12.706, 1 degree of freedom)"));
+                 QStringLiteral(
+                     "95 % confidence interval: 2.5000 to 2.5000 (t=12.706, 1 degree of freedom)"));
     }
 
     // Which standards lie off the line: the line through the others misses each by more than
@@ -309,12 +313,12 @@ private Q_SLOTS:
             << Values{0.08, 0.08, 0.24, 0.24, 0.40} << Values{0.2, 0.2, 0.6, 0.6, 1.0001}
             << Values{} << true;
         QTest::newRow("tied standards of five, one off by 0.05")
-            << Values{0.08, 0.08, 0.24, 0.24, 0.40} << Values{0.2, 0.2, 0.65, 0.6, 1.0}
-            << Values{3} << true;
+            << Values{0.08, 0.08, 0.24, 0.24, 0.40} << Values{0.2, 0.2, 0.65, 0.6, 1.0} << Values{3}
+            << true;
         // The others lie exactly on a line: their scatter counts as the converter's.
         QTest::newRow("five on a line, one off by 0.05")
-            << Values{0.08, 0.16, 0.24, 0.32, 0.40} << Values{0.2, 0.4, 0.65, 0.8, 1.0}
-            << Values{3} << true;
+            << Values{0.08, 0.16, 0.24, 0.32, 0.40} << Values{0.2, 0.4, 0.65, 0.8, 1.0} << Values{3}
+            << true;
         QTest::newRow("three: no test")
             << Values{0.1, 0.2, 0.3} << Values{0.2, 0.4, 0.9} << Values{} << false;
         // A standard the line must pass through (the only one away from the others'
@@ -683,16 +687,16 @@ private Q_SLOTS:
         QTest::newRow("mol/L")
             << 2.9047e-05 << 3.1e-7 << 4ULL
             << "95 % confidence interval: 2.8737e-05 to 2.9357e-05 (t=2.776, 4 degrees of freedom)";
-        QTest::newRow("mol/L, narrow")
-            << 2.9047123e-05 << 3.1e-9 << 4ULL
-            << "95 % confidence interval: 2.90440e-05 to 2.90502e-05 (t=2.776, 4 degrees of freedom)";
+        QTest::newRow("mol/L, narrow") << 2.9047123e-05 << 3.1e-9 << 4ULL
+                                       << "95 % confidence interval: 2.90440e-05 to 2.90502e-05 "
+                                          "(t=2.776, 4 degrees of freedom)";
         QTest::newRow("bound carries")
             << 9.99996e-05 - 3.0e-8 << 3.0e-8 << 4ULL
             << "95 % confidence interval: 0.000099940 to 0.000100000 (t=2.776, 4 degrees of "
                "freedom)";
-        QTest::newRow("bound across zero")
-            << 1e-7 << 2e-7 << 4ULL
-            << "95 % confidence interval: -1.0000e-07 to 3.0000e-07 (t=2.776, 4 degrees of freedom)";
+        QTest::newRow("bound across zero") << 1e-7 << 2e-7 << 4ULL
+                                           << "95 % confidence interval: -1.0000e-07 to 3.0000e-07 "
+                                              "(t=2.776, 4 degrees of freedom)";
         QTest::newRow("tiny bound, wide interval")
             << 0.0100000001 << 0.01 << 4ULL
             << "95 % confidence interval: 1.0000e-10 to 0.0200 (t=2.776, 4 degrees of freedom)";
@@ -701,11 +705,12 @@ private Q_SLOTS:
             << "95 % confidence interval: 2.5000 to 2.5000 (t=12.706, 1 degree of freedom)";
         QTest::newRow("large, narrow: at most 17 digits")
             << 123456.789 << 1e-12 << 4ULL
-            << "95 % confidence interval: 1.2345678900000000e+05 to 1.2345678900000000e+05 (t=2.776, 4 "
+            << "95 % confidence interval: 1.2345678900000000e+05 to 1.2345678900000000e+05 "
+               "(t=2.776, 4 "
                "degrees of freedom)";
-        QTest::newRow("subnormal width")
-            << 1e-320 << 1e-321 << 4ULL
-            << "95 % confidence interval: 9.0019e-321 to 1.0998e-320 (t=2.776, 4 degrees of freedom)";
+        QTest::newRow("subnormal width") << 1e-320 << 1e-321 << 4ULL
+                                         << "95 % confidence interval: 9.0019e-321 to 1.0998e-320 "
+                                            "(t=2.776, 4 degrees of freedom)";
     }
     void interval_texts()
     {

@@ -148,25 +148,36 @@ private Q_SLOTS:
         const QString cure = QStringLiteral(
             " Their absorbances are not against this blank: set the blank again with the blank "
             "cuvette, or record the standards again.");
-        QTest::newRow("no standards") << "" << "2.5" << QString();
-        QTest::newRow("all against this blank") << "2.5 2.5" << "2.5" << QString();
-        QTest::newRow("none set, none now") << "- -" << "-" << QString();
-        QTest::newRow("within two converter steps") << "2.5 2.5" << "2.502" << QString();
+        QTest::newRow("no standards") << ""
+                                      << "2.5" << QString();
+        QTest::newRow("all against this blank") << "2.5 2.5"
+                                                << "2.5" << QString();
+        QTest::newRow("none set, none now") << "- -"
+                                            << "-" << QString();
+        QTest::newRow("within two converter steps") << "2.5 2.5"
+                                                    << "2.502" << QString();
         QTest::newRow("all against an earlier blank")
-            << "2.5 2.5 2.5 2.5 2.5" << "1.25"
+            << "2.5 2.5 2.5 2.5 2.5"
+            << "1.25"
             << "The 5 standards were measured against an earlier blank of 2.5000 V; the blank now "
-               "is 1.2500 V." + cure;
+               "is 1.2500 V." +
+                   cure;
         QTest::newRow("one of two")
-            << "2.5 1.25" << "1.25"
+            << "2.5 1.25"
+            << "1.25"
             << "1 of the 2 standards was measured against an earlier blank of 2.5000 V; the blank "
-               "now is 1.2500 V." + cure;
+               "now is 1.2500 V." +
+                   cure;
         QTest::newRow("two earlier blanks and none")
-            << "- 2.5 3.0 1.25" << "1.25"
+            << "- 2.5 3.0 1.25"
+            << "1.25"
             << "2 of the 4 standards were measured against earlier blanks of 2.5000 V and "
                "3.0000 V; 1 of the 4 standards was measured with no blank set; the blank now is "
-               "1.2500 V." + cure;
+               "1.2500 V." +
+                   cure;
         QTest::newRow("one standard, no blank then")
-            << "-" << "2.5"
+            << "-"
+            << "2.5"
             << "The standard was measured with no blank set; the blank now is 2.5000 V." + cure;
     }
     void blank_mismatches_at_the_limits_of_a_double()

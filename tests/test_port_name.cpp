@@ -90,16 +90,15 @@ private Q_SLOTS:
         const Platform on_windows = Platform::Windows;
         const Platform on_macos = Platform::MacOS;
         const QString held = QStringLiteral("Another program holds the port");
-        QTest::newRow("lock file") << true << false
-                                   << "Permission error while locking the device" << on_linux
-                                   << held;
+        QTest::newRow("lock file")
+            << true << false << "Permission error while locking the device" << on_linux << held;
         QTest::newRow("busy") << true << false << "Device or resource busy" << on_linux << held;
         QTest::newRow("access") << true << false << "Permission denied" << on_linux
                                 << "This user may not open the port";
-        QTest::newRow("windows: in use") << true << false << "Access is denied." << on_windows
-                                         << held;
-        QTest::newRow("no such port") << false << true << "No such file or directory" << on_linux
-                                      << "No port of that name";
+        QTest::newRow("windows: in use")
+            << true << false << "Access is denied." << on_windows << held;
+        QTest::newRow("no such port")
+            << false << true << "No such file or directory" << on_linux << "No port of that name";
         QTest::newRow("other") << false << false << "Unknown error" << on_macos << "";
     }
     void open_failures()

@@ -19,12 +19,12 @@
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <cstdlib>
-#include <utility>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <thread>
+#include <utility>
 
 using namespace spectro;
 
@@ -205,7 +205,8 @@ private Q_SLOTS:
                     QString::number(3.0 - std::atof(c) * 5, 'f', 4) + QStringLiteral(" V"));
             press(app->ui.std_btn, QLatin1String(c));
         }
-        QCOMPARE(app->ui.eq_lbl->text().section(QLatin1Char('\n'), 2), QStringLiteral("R²=1.00000"));
+        QCOMPARE(app->ui.eq_lbl->text().section(QLatin1Char('\n'), 2),
+                 QStringLiteral("R²=1.00000"));
         QVERIFY2(app->ui.eq_lbl->details().contains(QLatin1String(
                      "Every standard has the same absorbance (0.0): was the blank set, and does "
                      "light reach the sensor?")),
@@ -214,9 +215,10 @@ private Q_SLOTS:
         reading("2.5\n", QStringLiteral("2.5000 V"));
         press(app->ui.blank_btn);
         QCOMPARE(app->ui.blank_lbl->mark(), FittedLabel::Mark::warning);
-        QVERIFY2(app->ui.blank_lbl->details().startsWith(QLatin1String(
-                     "The 3 standards were measured with no blank set; the blank now is 2.5000 V.")),
-                 qPrintable(app->ui.blank_lbl->details()));
+        QVERIFY2(
+            app->ui.blank_lbl->details().startsWith(QLatin1String(
+                "The 3 standards were measured with no blank set; the blank now is 2.5000 V.")),
+            qPrintable(app->ui.blank_lbl->details()));
 
         // A fresh start: the blank, then the standards against it.
         cleanup();
@@ -226,8 +228,8 @@ private Q_SLOTS:
         press(app->ui.blank_btn);
         QCOMPARE(app->ui.blank_lbl->mark(), FittedLabel::Mark::none);
         for (const auto& [v, c] : {std::pair{"2.0", "0.1"}, {"1.6", "0.2"}, {"1.3", "0.3"}}) {
-            reading(QByteArray(v) + "\n", QString::number(std::atof(v), 'f', 4) +
-                                             QStringLiteral(" V"));
+            reading(QByteArray(v) + "\n",
+                    QString::number(std::atof(v), 'f', 4) + QStringLiteral(" V"));
             press(app->ui.std_btn, QLatin1String(c));
         }
         reading("1.8\n", QStringLiteral("1.8000 V"));

@@ -509,7 +509,8 @@ private Q_SLOTS:
         flooding = false;
         flood.join();
         QCOMPARE(status, 0);
-        // Natively about a tenth of a second; a reader that drained the flood first would never end.
+        // Natively about a tenth of a second; a reader that drained the flood first would never
+        // end.
         QVERIFY2(elapsed < 3000 * slowdown, qPrintable(QString::number(elapsed)));
     }
 };

@@ -24,9 +24,8 @@ class TestSmallScreen : public QObject, public WindowSession {
     QList<QWidget*> controls() const
     {
         const Widgets& ui = app->ui;
-        return {ui.port,    ui.connect_btn, ui.vol_lbl, ui.abs_lbl, ui.blank_lbl,
-                ui.entry,   ui.eq_lbl,      ui.unk_lbl, ui.blank_btn, ui.std_btn,
-                ui.measure_btn};
+        return {ui.port,   ui.connect_btn, ui.vol_lbl,   ui.abs_lbl, ui.blank_lbl,  ui.entry,
+                ui.eq_lbl, ui.unk_lbl,     ui.blank_btn, ui.std_btn, ui.measure_btn};
     }
 
     // Every control whole inside the window, at least as large as it asks to be at least.
@@ -59,12 +58,11 @@ private Q_SLOTS:
     void opens_within_the_screen()
     {
         const QRect frame = app->ui.root->frameGeometry();
-        QVERIFY2(QRect(0, 0, 800, 480).contains(frame),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                .arg(frame.x())
-                                .arg(frame.y())
-                                .arg(frame.width())
-                                .arg(frame.height())));
+        QVERIFY2(QRect(0, 0, 800, 480).contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                       .arg(frame.x())
+                                                                       .arg(frame.y())
+                                                                       .arg(frame.width())
+                                                                       .arg(frame.height())));
         // As large as the screen lets it be, with room for a title bar.
         QVERIFY(app->ui.root->width() >= 780 && app->ui.root->height() >= 420);
         check_controls_whole();
@@ -75,8 +73,9 @@ private Q_SLOTS:
     void smallest_size_fits_with_a_title_bar()
     {
         const QSize smallest = app->ui.root->minimumSizeHint();
-        QVERIFY2(smallest.width() + 8 <= 800 && smallest.height() + 40 <= 480,
-                 qPrintable(QStringLiteral("%1 x %2").arg(smallest.width()).arg(smallest.height())));
+        QVERIFY2(
+            smallest.width() + 8 <= 800 && smallest.height() + 40 <= 480,
+            qPrintable(QStringLiteral("%1 x %2").arg(smallest.width()).arg(smallest.height())));
         app->ui.root->resize(smallest);
         QTRY_COMPARE(app->ui.root->size(), smallest);
         // Three lines of equation, as after the third standard.

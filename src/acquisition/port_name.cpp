@@ -31,7 +31,8 @@ OpenFailure classify_open_failure(bool permission_error, bool not_found, const Q
         return OpenFailure::not_found;
     if (!permission_error)
         return OpenFailure::other;
-    if (platform == Platform::Windows || text.contains(QLatin1String("lock"), Qt::CaseInsensitive) ||
+    if (platform == Platform::Windows ||
+        text.contains(QLatin1String("lock"), Qt::CaseInsensitive) ||
         text.contains(QLatin1String("busy"), Qt::CaseInsensitive))
         return OpenFailure::held;
     return OpenFailure::not_allowed;

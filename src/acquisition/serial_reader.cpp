@@ -163,12 +163,11 @@ void thread_main(const std::shared_ptr<SerialReader::Control>& control, const QS
             control->open_reported = true;
             control->open_ok = opened;
             control->open_error = opened ? QString() : port.errorString();
-            control->open_advice =
-                opened ? QString()
-                       : open_failure_advice(classify_open_failure(
-                             port.error() == QSerialPort::PermissionError,
-                             port.error() == QSerialPort::DeviceNotFoundError, port.errorString(),
-                             this_platform));
+            control->open_advice = opened ? QString()
+                                          : open_failure_advice(classify_open_failure(
+                                                port.error() == QSerialPort::PermissionError,
+                                                port.error() == QSerialPort::DeviceNotFoundError,
+                                                port.errorString(), this_platform));
         }
         control->cv.notify_all();
         if (!opened)

@@ -50,7 +50,8 @@ inline constexpr double off_line_false_alarms = 0.01;
 // 0.00212 per step and 0.00061 as a standard deviation. Elsewhere a step is coarser, so this
 // floor never claims more than the converter resolves. Standards that agree more closely than
 // this (ties read to the same step) say nothing of how far a standard may miss the line.
-inline constexpr double converter_scatter_floor = 5.0 / 1024 * 0.4342944819032518 / 3.4641016151377544;
+inline constexpr double converter_scatter_floor =
+    5.0 / 1024 * 0.4342944819032518 / 3.4641016151377544;
 
 // Above this leverage a standard carries the line almost alone: the line passes close to it
 // whatever its absorbance, and the others cannot check it.

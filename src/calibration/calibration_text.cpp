@@ -65,13 +65,12 @@ QString description_of(std::span<const double> concs, std::span<const double> ab
     }
     const auto [c_lo, c_hi] = ends_of(concs);
     const auto [a_lo, a_hi] = ends_of(absvals);
-    QString text =
-        QStringLiteral("%1 standards. Concentration from %2 to %3, absorbance from %4 "
-                       "to %5. %6, %7. ")
-            .arg(cal->n)
-            .arg(shown.concs[qsizetype(c_lo)], shown.concs[qsizetype(c_hi)],
-                 shown.absvals[qsizetype(a_lo)], shown.absvals[qsizetype(a_hi)],
-                 equation_text(cal->line), r2_text(cal->r2));
+    QString text = QStringLiteral("%1 standards. Concentration from %2 to %3, absorbance from %4 "
+                                  "to %5. %6, %7. ")
+                       .arg(cal->n)
+                       .arg(shown.concs[qsizetype(c_lo)], shown.concs[qsizetype(c_hi)],
+                            shown.absvals[qsizetype(a_lo)], shown.absvals[qsizetype(a_hi)],
+                            equation_text(cal->line), r2_text(cal->r2));
     return text + off_line_of(shown, *cal) + QLatin1Char('.');
 }
 
@@ -238,11 +237,12 @@ QString blank_mismatch_text(std::span<const std::optional<double>> std_blanks,
             volts << QStringLiteral("others");
         QString list = volts.front();
         for (qsizetype k = 1; k < volts.size(); ++k)
-            list += (k + 1 == volts.size() ? QStringLiteral(" and ") : QStringLiteral(", ")) +
-                    volts[k];
+            list +=
+                (k + 1 == volts.size() ? QStringLiteral(" and ") : QStringLiteral(", ")) + volts[k];
         parts << standards(against_earlier) +
-                     (earlier.size() == 1 ? QStringLiteral(" measured against an earlier blank of ")
-                                          : QStringLiteral(" measured against earlier blanks of ")) +
+                     (earlier.size() == 1
+                          ? QStringLiteral(" measured against an earlier blank of ")
+                          : QStringLiteral(" measured against earlier blanks of ")) +
                      list;
     }
     if (without > 0)

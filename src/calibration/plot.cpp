@@ -255,7 +255,8 @@ void Plot::fit_x_labels()
     for (double w : widths)
         longest = std::max(longest, w);
     const int lines = QFontMetrics(x_axis->titleFont()).height();
-    const int upright = flat ? 0 : static_cast<int>(std::ceil(longest)) + lines * upright_plot_lines;
+    const int upright =
+        flat ? 0 : static_cast<int>(std::ceil(longest)) + lines * upright_plot_lines;
     view->setMinimumHeight(std::max(min_height, upright));
 }
 

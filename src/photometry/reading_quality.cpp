@@ -222,8 +222,8 @@ QString light_limit_refusal(double v, bool recording)
 {
     if (is_usable_reading(v))
         return {};
-    const QString nothing =
-        recording ? QStringLiteral("Nothing was recorded.") : QStringLiteral("Nothing was measured.");
+    const QString nothing = recording ? QStringLiteral("Nothing was recorded.")
+                                      : QStringLiteral("Nothing was measured.");
     if (std::isnan(v))
         return QStringLiteral("The instrument sent no voltage (nan), so there is no absorbance. ") +
                nothing + QStringLiteral(" Check the cable and the board's program.");

@@ -398,12 +398,13 @@ def main():
         unknown = p.find('label', 'Unknown')
         x = wait_for(lambda: number_in(text_of(unknown)), 5)
         check(x is not None and abs(x - 2.7) < 0.05, f'Measure Unknown: {text_of(unknown)!r}')
-        # Four decimals, or more digits in exponent form when the instrument's noise was so
-        # small that four decimals would not show the interval's width.
-        bound = r'(\d+\.\d{4}|\d\.\d+e[+-]\d\d)'
+        # Four decimals or more, as many as show the interval's width, then what it counts.
+        bound = r'(\d+\.\d{4,})'
         interval = unknown.description
         found = re.fullmatch(r'95 % confidence interval: ' + bound + ' to ' + bound +
-                             r' \(t=12\.706, 1 degree of freedom\)', interval)
+                             r' \(t=12\.706, 1 degree of freedom\)\nIt counts the scatter of the '
+                             r'standards about the line and one reading of the unknown; it cannot '
+                             r'count a reading still drifting or a wrong standard\.', interval)
         check(found is not None and x is not None
               and float(found.group(1)) - 5e-5 <= x <= float(found.group(2)) + 5e-5,
               f'the unknown is described by its interval around it: {interval!r}')

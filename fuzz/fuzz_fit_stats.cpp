@@ -254,7 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(i.lo <= e->x0 && e->x0 <= i.hi, "x0 outside its interval");
         check(same_bits(i.lo, r_e->interval->lo) && same_bits(i.hi, r_e->interval->hi),
               "order changes the interval");
-        check(text.startsWith(QLatin1String("95 % interval: ")), "interval text");
+        check(text.startsWith(QLatin1String("95 % confidence interval: ")), "interval text");
     }
     if (!stats)
         return 0;

@@ -9,8 +9,8 @@
 # the Debian archive this machine's apt uses, or $DEBIAN_MIRROR, and kept in $SPECTRO_ROOTS,
 # default /var/tmp/spectro-roots, as <release>.tar),
 # it checks that apt fetches every dependency of the program from the archive and none of the AVR
-# emulator, that the program started by its menu entry's Exec line is still running after two
-# seconds, that the menu entry's Lab guide action finds its page and xdg-open, that the virtual
+# emulator, that the program started by its menu entry's Exec line shows its window and still runs
+# 10 s later (starts.sh), that the menu entry's Lab guide action finds its page and xdg-open, that the virtual
 # instrument's package brings the emulator and runs, and that apt purge removes every file the packages
 # installed. The SHA-256 sums of the two files it installed go to SHA256SUMS.installed in <folder>,
 # for scripts/release.sh. Needs root.
@@ -83,21 +83,13 @@ inside() {
     local runtime
     runtime="/run/user/$(id -u lab)"
     install -d -o lab -g lab -m 700 "$runtime"
-    (cd /home/lab && exec setpriv --reuid=lab --regid=lab --init-groups env -i HOME=/home/lab \
-        PATH=/usr/local/bin:/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \
-        sh -c "exec $exec_line") &
-    local gui=$! status
-    sleep 2
-    if ! kill -0 "$gui" 2>/dev/null; then
-        wait "$gui" && status=0 || status=$?
-        fail "the program ended within two seconds (status $status)"
-    fi
-    kill "$gui"
-    if ! timeout 10 tail --pid="$gui" -f /dev/null; then
-        echo "the program did not end within 10 s of being told to; killed" >&2
-        kill -KILL "$gui"
-    fi
-    wait "$gui" 2>/dev/null || true
+    source "$(dirname "$0")/starts.sh"
+    # program_starts adds the logging rule for its mark; env -i would drop it, so it comes again.
+    (cd /home/lab && program_starts /var/tmp/program.log setpriv --reuid=lab --regid=lab \
+        --init-groups env -i HOME=/home/lab PATH=/usr/local/bin:/usr/bin:/bin \
+        XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \
+        QT_LOGGING_RULES=spectrophotometer.startup.info=true QT_FORCE_STDERR_LOGGING=1 \
+        sh -c "exec $exec_line") || fail "the program does not start from its menu entry"
 
     echo "== the menu entry's Lab guide action has its guide and xdg-open"
     local guide_exec guide

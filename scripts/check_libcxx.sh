@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the core library with clang++ and LLVM's libc++, the standard library of macOS and of
-# LLVM toolchains, which lacks parts of GCC's (std::from_chars for double, for one). Then links
-# and runs the core tests with it where the installed Qt allows: Debian's Qt is built against
-# GCC's library, so a test that calls Qt with a std:: type cannot be linked and is only compiled.
-# The core tests are those the build labels "core" (tests/CMakeLists.txt). Any compiler error fails
-# the check; so does a link that leaves a symbol unresolved for another reason than GCC's library.
+# Builds the libraries, the program, the virtual instrument and every test program with clang++
+# and LLVM's libc++, the standard library of macOS and of LLVM toolchains, which lacks parts of
+# GCC's (std::from_chars for double, for one), and runs the tests whose programs link.
+# Debian's Qt is built against GCC's library: a program whose code hands Qt a std:: type cannot be
+# linked with libc++ against it. Any compiler error fails the check; a link fails it unless every
+# symbol left unresolved is one of those named below, each with the reason it needs GCC's library.
 #   scripts/check_libcxx.sh        build dir: build-libcxx/ (LIBCXX_BUILD_DIR)
 set -euo pipefail
 
@@ -16,6 +16,36 @@ need_packages cmake ninja-build clang libc++-dev libc++abi-dev qt6-base-dev qt6-
     qt6-serialport-dev libboost-math-dev
 [ "${SETUP_ONLY:-0}" != 1 ] || exit 0 # what it needs is installed (scripts/setup.sh)
 
+# The Qt functions that take or give a std:: type, which Debian's Qt has only in GCC's form.
+excused=(
+    # QThread::create, which runs the serial reader's loop, passes its function as a std::future.
+    'QThread::createThreadImpl(std::__1::future<void>&&)'
+    # A test table's column of std::vector<double> registers its converters as std::function.
+    'QMetaType::registerConverterFunction(std::__1::function<bool (void const*, void*)> const&, QMetaType, QMetaType)'
+    'QMetaType::registerMutableViewFunction(std::__1::function<bool (void*, void*)> const&, QMetaType, QMetaType)'
+    # A test turns Qt's bytes into std::string.
+    'QByteArray::toStdString() const'
+)
+
+# unexplained <link log>: the symbols the link left unresolved that no excuse names.
+unexplained() {
+    sed -n 's/.*undefined reference to [`'"'"']\(.*\)'"'"'$/\1/p' "$1" | LC_ALL=C sort -u |
+        LC_ALL=C comm -23 - <(printf '%s\n' "${excused[@]}" | LC_ALL=C sort -u)
+}
+
+# First, that the check fails on what it must: a symbol of our own, built against libc++ and
+# unresolved, is not excused.
+mutation="$(mktemp)"
+trap 'rm -f "$mutation"' EXIT
+printf '%s\n' "ld.lld: error: undefined reference to \`QByteArray::toStdString() const'" \
+    "/usr/bin/ld: fit_line.cpp.o: undefined reference to \`spectro::fit_line(std::__1::vector<double, std::__1::allocator<double>> const&)'" \
+    >"$mutation"
+if [ "$(unexplained "$mutation")" != "spectro::fit_line(std::__1::vector<double, std::__1::allocator<double>> const&)" ]; then
+    echo "the check would excuse an unresolved symbol of our own" >&2
+    exit 1
+fi
+echo "== a link that leaves one of our own symbols unresolved fails the check: shown"
+
 mkdir -p "$build_dir"
 CC=clang CXX=clang++ cmake -S "$root_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++ \
@@ -23,70 +53,53 @@ CC=clang CXX=clang++ cmake -S "$root_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD
     >"$build_dir/configure.log" 2>&1 ||
     { cat "$build_dir/configure.log"; exit 1; }
 
-echo "== the core library with libc++"
-cmake --build "$build_dir" -j2 --target spectro_core
-
-mapfile -t core_tests < <(ctest --test-dir "$build_dir" --no-tests=error -N -L '^core$' |
-    sed -n 's/^ *Test *#[0-9]*: //p')
-if [ "${#core_tests[@]}" -eq 0 ]; then
-    echo "the build names no core test (ctest -L core)" >&2
+# Every program of the build: the program, the virtual instrument and the test programs.
+mapfile -t programs < <(ninja -C "$build_dir" -t targets all |
+    sed -n 's/^\(spectrophotometer\|virtual-instrument\|tests\/[a-z0-9_]*\): CXX_EXECUTABLE_LINKER.*/\1/p')
+if [ "${#programs[@]}" -lt 3 ]; then
+    echo "the build names too few programs: ${programs[*]:-none}" >&2
     exit 1
 fi
 
-# compile_inputs <test>: what the test's link step takes in, its object files and libraries,
-# as Ninja knows them (inputs after "|" are implicit; those after "||" only order the build).
-compile_inputs() {
-    ninja -C "$build_dir" -t query "tests/$1" |
-        sed -n '/^  input:/,/^  outputs:/{/^    /{/^    ||/d;s/^    |* *//;p}}'
-}
+echo "== ${#programs[@]} programs with libc++"
+# Everything that compiles is compiled, and linked where it can be; the links are judged below.
+ninja -C "$build_dir" -k 0 >"$build_dir/build.log" 2>&1 || true
+if grep -E '^FAILED: .*\.o( |$)' "$build_dir/build.log" >/dev/null; then
+    cat "$build_dir/build.log" >&2
+    echo "the build does not compile with libc++" >&2
+    exit 1
+fi
 
-# gcc_only <test>: what the shared libraries the test links export only in the form of GCC's
-# library, with its ABI tag, which code built with libc++ never asks for (the tag left out).
-gcc_only() {
-    ninja -C "$build_dir" -t commands "tests/$1" | tail -n 1 | tr ' ' '\n' |
-        grep -E '\.so(\.[0-9.]+)?$' | xargs -r nm -D -C --defined-only | grep -F '[abi:cxx11]' |
-        sed 's/^[^ ]* [^ ]* //; s/@.*$//; s/\[abi:cxx11\]//g' | LC_ALL=C sort -u
-}
-
-echo "== the core tests with libc++: ${core_tests[*]}"
-linked=()
-unlinked=()
-for t in "${core_tests[@]}"; do
-    mapfile -t inputs < <(compile_inputs "$t")
-    if [ "${#inputs[@]}" -eq 0 ]; then
-        echo "Ninja knows no inputs of $t" >&2
-        exit 1
-    fi
-    # First the compile step: an error there is ours to fix.
-    if ! cmake --build "$build_dir" -j2 --target "${inputs[@]}" >"$build_dir/$t.compile.log" 2>&1
-    then
-        cat "$build_dir/$t.compile.log" >&2
-        echo "$t does not compile with libc++" >&2
-        exit 1
-    fi
-    # Then the link: it may only fail on what Qt, built against GCC's library, cannot offer.
-    if cmake --build "$build_dir" -j2 --target "$t" >"$build_dir/$t.link.log" 2>&1; then
-        linked+=("$t")
+linked=() unlinked=()
+for p in "${programs[@]}"; do
+    if ninja -C "$build_dir" "$p" >"$build_dir/link.log" 2>&1; then
+        linked+=("$p")
         continue
     fi
-    # Unresolved for want of GCC's library: a symbol with libc++'s types (std::__1), or one that
-    # Qt exports with GCC's ABI tag only.
-    unresolved="$(sed -n 's/.*undefined reference to [`'"'"']\(.*\)'"'"'$/\1/p' \
-        "$build_dir/$t.link.log" | LC_ALL=C sort -u)"
-    unexplained="$(echo "$unresolved" | { grep -v 'std::__1::' || true; } |
-        LC_ALL=C comm -23 - <(gcc_only "$t"))"
-    if [ -z "$unresolved" ] || [ -n "$unexplained" ]; then
-        cat "$build_dir/$t.link.log" >&2
-        echo "$t does not link with libc++, and not only for want of GCC's library" >&2
+    left="$(unexplained "$build_dir/link.log")"
+    if [ -n "$left" ] || ! grep -q 'undefined reference' "$build_dir/link.log"; then
+        cat "$build_dir/link.log" >&2
+        echo "$p does not link with libc++, and not only for want of GCC's library" >&2
         exit 1
     fi
-    unlinked+=("$t")
-    echo "$unresolved" | sed "s/^/  $t: unresolved with libc++: /"
+    unlinked+=("$p")
+    sed -n 's/.*undefined reference to [`'"'"']\(.*\)'"'"'$/\1/p' "$build_dir/link.log" |
+        LC_ALL=C sort -u | sed "s|^|  $p needs GCC's library for: |"
 done
-if [ "${#linked[@]}" -gt 0 ]; then
-    echo "== the core tests that link with libc++"
-    ctest --test-dir "$build_dir" --output-on-failure --no-tests=error \
-        -R "^($(IFS='|'; echo "${linked[*]}"))\$"
+
+# The tests whose programs linked, by name (ctest names each test after its program). The udev
+# rule's test reads the rule as the program's installation puts it, which needs the program.
+not_run=()
+[[ " ${linked[*]} " == *" spectrophotometer "* ]] || not_run+=(test_udev_rule)
+mapfile -t tests < <(printf '%s\n' "${linked[@]}" | sed -n 's|^tests/||p' |
+    grep -vxF -f <(printf '%s\n' "${not_run[@]}" "-") || true)
+if [ "${#tests[@]}" -eq 0 ]; then
+    echo "no test program links with libc++" >&2
+    exit 1
 fi
-echo "libc++: core library and ${#core_tests[@]} core tests compiled; tests linked and passed:" \
-    "${linked[*]:-none}; not linkable with this Qt: ${unlinked[*]:-none}"
+echo "== the tests that link with libc++"
+ctest --test-dir "$build_dir" --output-on-failure --no-tests=error \
+    -R "^($(IFS='|'; echo "${tests[*]}"))\$"
+echo "libc++: ${#programs[@]} programs compiled; linked (their tests passed): ${linked[*]};" \
+    "not linkable with this Qt, for the symbols named: ${unlinked[*]:-none};" \
+    "linked, not run without the program: ${not_run[*]:-none}"

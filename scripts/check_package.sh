@@ -4,12 +4,13 @@
 # checks them as a user's machine would see them: the menu entry and the AppStream data validate,
 # lintian finds no error, the dependencies resolve for that architecture, the program does not
 # pull in the AVR emulator, and the programs unpacked from the packages start (under qemu for
-# another architecture).
+# another architecture): the program shows its window and still runs 10 s later (starts.sh).
 #     scripts/check_package.sh [arm64|armhf]
 set -euo pipefail
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root_dir/scripts/packages.sh"
 source "$root_dir/scripts/target.sh"
+source "$root_dir/scripts/starts.sh"
 need_packages desktop-file-utils appstream lintian dpkg-dev file
 
 target="${1:-$(dpkg --print-architecture)}"
@@ -105,18 +106,7 @@ run=(env) # the emulator, for another architecture
 echo "== the unpacked program starts${qemu:+ (under $qemu)}"
 # From an empty folder, as from the menu: no uv_icon.png in the working directory.
 mkdir "$tmp/cwd"
-(cd "$tmp/cwd" && QT_QPA_PLATFORM=offscreen exec "${run[@]}" "$usr/bin/spectrophotometer") &
-gui=$!
-sleep 2
-if ! kill -0 "$gui" 2>/dev/null; then
-    wait "$gui" && status=0 || status=$?
-    fail "the program ended within two seconds (status $status)"
-fi
-kill "$gui"
-if ! timeout 10 tail --pid="$gui" -f /dev/null; then
-    echo "the program did not end within 10 s of being told to; killed" >&2
-    kill -KILL "$gui"
-fi
-wait "$gui" 2>/dev/null || true
+(cd "$tmp/cwd" && QT_QPA_PLATFORM=offscreen program_starts "$tmp/program.log" \
+    "${run[@]}" "$usr/bin/spectrophotometer") || fail "the unpacked program does not start"
 "${run[@]}" "$tmp/instrument/usr/bin/spectrophotometer-virtual-instrument" --help >/dev/null
 echo "== packages checked: $deb $instrument_deb"

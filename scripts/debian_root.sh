@@ -96,6 +96,55 @@ release_is_debian() {
     [ "$n" -gt 0 ] || { echo "apt fetched no Release file into $1" >&2; return 1; }
 }
 
+# root_sources <codename>: the apt source a root of that release is made from, $DEBIAN_MIRROR's
+# or the one debian_sources finds.
+root_sources() {
+    if [ -n "${DEBIAN_MIRROR:-}" ]; then
+        echo "deb $DEBIAN_MIRROR $1 main"
+    elif ! debian_sources "$1"; then
+        echo "No Debian archive found in this machine's apt sources: set DEBIAN_MIRROR" >&2
+        return 1
+    fi
+}
+
+# roots_folder <folder>: makes the folder that holds the roots, or refuses one that another user
+# could have put a root in or changed one in: it and every folder above it must be root's, it
+# writable by no one else, a folder above it only if sticky (as /var/tmp is).
+roots_folder() {
+    local top d owner mode
+    mkdir -p -m 755 "$1" || return
+    top="$(realpath "$1")" d="$top"
+    while :; do
+        read -r owner mode < <(stat -c '%u %a' "$d")
+        if [ "$owner" != 0 ] || { ((8#$mode & 8#022)) &&
+            { [ "$d" = "$top" ] || ! ((8#$mode & 8#1000)); }; }; then
+            echo "Roots are kept only in a folder that root alone can change: $d is" \
+                "$(stat -c '%U:%G %A' "$d")" >&2
+            return 1
+        fi
+        [ "$d" != / ] || return 0
+        d="$(dirname "$d")"
+    done
+}
+
+# fresh <path> <sources file> <codename>: true when what the scripts made at <path> is root's,
+# writable by no one else, less than a day old, and was made from the apt source a root of that
+# release would be made from now (kept in <sources file>). Says why not.
+fresh() {
+    local path="$1" kept="$2" sources
+    sources="$(root_sources "$3")" || return
+    if [ "$(stat -c %u "$path")" != 0 ] || [ -n "$(find "$path" -maxdepth 0 -perm /022)" ]; then
+        echo "$path is not root's alone ($(stat -c '%U:%G %A' "$path")): made again" >&2
+        return 1
+    elif [ -n "$(find "$kept" -maxdepth 0 -mmin +1440 2>/dev/null)" ]; then
+        echo "$path is more than a day old: made again with today's packages" >&2
+        return 1
+    elif [ "$(cat "$kept" 2>/dev/null)" != "$sources" ]; then
+        echo "$path was made from other apt sources, or before they were noted: made again" >&2
+        return 1
+    fi
+}
+
 # debian_mmdebstrap <codename> <output> [mmdebstrap options...]: a minimal root of that release
 # from $DEBIAN_MIRROR or the machine's Debian archive, every network wait bounded, what
 # mmdebstrap mounts private to it.
@@ -103,12 +152,7 @@ debian_mmdebstrap() {
     local codename="$1" out="$2" sources lib check
     shift 2
     need_packages mmdebstrap
-    if [ -n "${DEBIAN_MIRROR:-}" ]; then
-        sources="deb $DEBIAN_MIRROR $codename main"
-    elif ! sources="$(debian_sources "$codename")"; then
-        echo "No Debian archive found in this machine's apt sources: set DEBIAN_MIRROR" >&2
-        return 1
-    fi
+    sources="$(root_sources "$codename")" || return
     lib="$(realpath "${BASH_SOURCE[0]}")"
     # mmdebstrap runs the hook with sh -c, the root in $1, before it empties apt's lists.
     check="source \"\$0\" && release_is_debian \"\$1/var/lib/apt/lists\" $codename"
@@ -149,16 +193,25 @@ new_temporary() {
     temporary_lock="$locked"
 }
 
-# root_tarball <codename> <file>: makes that release's tarball unless it exists; a second run
-# waits for the first.
+# root_tarball <codename> <file>: makes that release's tarball unless it is there, fresh (see
+# fresh) and whole (its sum noted beside it in <file>.sha256); a second run waits for the first.
 root_tarball() {
-    local codename="$1" tar="$2" base_lock
-    mkdir -p "$(dirname "$tar")"
+    local codename="$1" tar="$2" base_lock sources
+    roots_folder "$(dirname "$tar")" || return
     lock "$tar.lock"
     base_lock="$locked"
+    # What was made before is used only as it was made: its sum, noted then, must still hold.
+    if [ -f "$tar" ] && ! { fresh "$tar" "$tar.sources" "$codename" &&
+        (cd "$(dirname "$tar")" && sha256sum --quiet --check "$(basename "$tar").sha256"); }; then
+        rm -f "$tar" "$tar.sha256" "$tar.sources"
+    fi
     if [ ! -f "$tar" ]; then
         new_temporary "$tar"
+        sources="$(root_sources "$codename")" || return
         TMPDIR="$temporary" debian_mmdebstrap "$codename" "$temporary/root.tar" --format=tar || return
+        (cd "$temporary" && sha256sum root.tar) | sed "s| root.tar\$| $(basename "$tar")|" \
+            >"$tar.sha256" || return
+        echo "$sources" >"$tar.sources" || return
         mv "$temporary/root.tar" "$tar" || return
         rmdir "$temporary"
         exec {temporary_lock}<&-
@@ -191,11 +244,12 @@ close_copy() {
 }
 
 # build_root <codename> <folder>: takes the root in <folder> for this run, first making it if
-# there is none. A folder without the marker that its maker writes last is refused, untouched.
+# there is none or it is not fresh (see fresh). A folder without the marker that its maker writes
+# last is refused, untouched.
 # A second run is refused while one holds <folder>.lock.
 build_root() {
-    local codename="$1" dir="$2"
-    mkdir -p "$(dirname "$dir")"
+    local codename="$1" dir="$2" sources
+    roots_folder "$(dirname "$dir")" || return
     if ! lock "$dir.lock" -n; then
         echo "Another run is using $dir: it holds $dir.lock (fuser -v $dir.lock names it)" >&2
         return 1
@@ -206,18 +260,21 @@ build_root() {
                 "$dir/.spectro-root naming $codename): it is left as it is" >&2
             return 1
         fi
-        return 0
+        fresh "$dir" "$dir/.spectro-sources" "$codename" && return 0
+        rm -rf --one-file-system "$dir" || return
     fi
     new_temporary "$dir"
+    sources="$(root_sources "$codename")" || return
     debian_mmdebstrap "$codename" "$temporary" || return
+    echo "$sources" >"$temporary/.spectro-sources" || return
     echo "$codename" >"$temporary/.spectro-root" || return
     mv "$temporary" "$dir" || return
     exec {temporary_lock}<&-
 }
 
 # run_in_root <root> <folder for /spectro, or ""> [NAME=value...] <command...>: runs the command
-# in the root, in a clean environment, with /proc, /dev and /dev/pts mounted in a namespace of
-# its own that ends with the command.
+# in the root, in a clean environment, with /proc, its own /dev/pts and /dev/shm mounted in a
+# namespace of its own that ends with the command.
 run_in_root() {
     local root="$1" checkout="$2"
     shift 2
@@ -229,8 +286,11 @@ run_in_root() {
         shift 2
         mount --bind "$root" "$root" # a mount point, so that namespaces work inside it too
         mount -t proc proc "$root/proc"
-        mount --bind /dev "$root/dev"
-        mount --bind /dev/pts "$root/dev/pts"
+        # The device nodes that mmdebstrap made in the root, not the host'"'"'s /dev: terminals
+        # and shared memory of its own.
+        mkdir -p "$root/dev/pts" "$root/dev/shm"
+        mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$root/dev/pts"
+        mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
         if [ -n "$checkout" ]; then
             mkdir -p "$root/spectro"
             mount --bind "$checkout" "$root/spectro"

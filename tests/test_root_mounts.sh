@@ -137,6 +137,7 @@ check "only what is named reaches the command" test "$out" = "x /root "
 
 # Two runs at once, with a maker that takes its time and writes the root in parts.
 made="$scratch/made"
+root_sources() { echo "deb fake-archive $1 main"; }
 debian_mmdebstrap() {
     echo "$1" >>"$made"
     if [ "${3:-}" = --format=tar ]; then
@@ -183,6 +184,31 @@ out="$( (build_root trixie "$build" && run_in_root "$build" "$checkout" bash -c 
     'echo "$(</spectro/file) $(</.spectro-root)"') 2>&1)" || true
 check "a later run takes it as it is" test "$(grep -c trixie "$made")" -eq 1
 check "and runs in it" test "$out" = "precious trixie"
+
+# What was made is used again only while it is whole, fresh and made from today's sources.
+made_again() { # made_again <what was done to it>: the next run makes the tarball again
+    local before
+    before="$(grep -c bookworm "$made")"
+    root_tarball bookworm "$tarball" >/dev/null 2>&1 || return
+    [ "$(grep -c bookworm "$made")" -eq $((before + 1)) ] && whole_tarball "$tarball"
+}
+check "taken as it is when nothing changed" test "$(root_tarball bookworm "$tarball" 2>&1 &&
+    grep -c bookworm "$made")" = 1
+echo >>"$tarball"
+check "a changed tarball is made again" made_again
+touch -d '2 days ago' "$tarball.sources"
+check "one made two days ago is made again" made_again
+root_sources() { echo "deb other-archive $1 main"; }
+check "one made from other sources is made again" made_again
+chmod g+w "$tarball"
+check "one that others may write is made again" made_again
+chown nobody "$roots"
+status=0
+out="$( (root_tarball bookworm "$tarball") 2>&1)" || status=$?
+check "a folder of roots that is not root's is refused" test "$status" -ne 0
+check "and says why" grep -q "Roots are kept only in a folder that root alone can change" <<<"$out"
+chown root "$roots"
+root_sources() { echo "deb fake-archive $1 main"; }
 
 # Folders that are not roots made by the scripts.
 listing() { find "$1" -printf '%p %T@ %s %m\n' | sort; }

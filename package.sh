@@ -3,6 +3,8 @@
 # Builds the Release build and makes the Debian packages for this machine's architecture or for
 # another one:
 #     ./package.sh          build/spectrophotometer_1.0.0-1+deb12_amd64.deb (on an amd64 machine)
+#                           build/spectrophotometer_1.0.0+git20261217.56aabf1-1+deb12_amd64.deb
+#                           between releases: a snapshot of the commit (scripts/version.sh)
 #     ./package.sh arm64    build-arm64/spectrophotometer_1.0.0-1+deb12_arm64.deb (64-bit Pi)
 #     ./package.sh armhf    build-armhf/spectrophotometer_1.0.0-1+deb12_armhf.deb (32-bit Pi)
 # and next to each, spectrophotometer-virtual-instrument_<version>_<arch>.deb. The revision
@@ -22,7 +24,11 @@ fi
 # PACKAGES_ONLY=1: a build folder that makes packages and nothing else (no tests, no benchmarks).
 only=()
 [ "${PACKAGES_ONLY:-0}" != 1 ] || only=(-DBUILD_TESTING=OFF -DSPECTRO_BENCH=OFF)
-configure_and_build ${target_args[@]+"${target_args[@]}"} ${only[@]+"${only[@]}"}
+# Between releases, a snapshot: 1.0.0+git20261217.56aabf1-1+deb12 (scripts/version.sh).
+source "$root_dir/scripts/version.sh"
+snapshot="$(snapshot_of "$root_dir")"
+configure_and_build ${target_args[@]+"${target_args[@]}"} ${only[@]+"${only[@]}"} \
+    "-DSPECTRO_SNAPSHOT=$snapshot"
 
 rm -f "$build_dir"/spectrophotometer*_*.deb
 cpack=(cpack --config "$build_dir/CPackConfig.cmake" -B "$build_dir" -G DEB)

@@ -312,7 +312,28 @@ resistor, so that the program (package ${program_package}) can be tried and
 taught without an instrument. It can also run the board's own firmware on an
 emulated ATmega328P (simavr).")
 
-    set(SPECTRO_DEB_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+    # Between releases the packages are a snapshot of a commit, and their version says so
+    # (package.sh sets SPECTRO_SNAPSHOT from CHANGELOG.md and git: scripts/version.sh).
+    set(SPECTRO_SNAPSHOT "" CACHE STRING
+        "Empty for a release; else the packages are version <version>+<this>, a snapshot")
+    set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+    set(SPECTRO_RELEASE_DEB_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+    set(SPECTRO_SNAPSHOT_ENTRY "")
+    if(SPECTRO_SNAPSHOT)
+        if(NOT SPECTRO_SNAPSHOT MATCHES "^[a-z0-9][a-z0-9.]*$")
+            message(FATAL_ERROR "SPECTRO_SNAPSHOT=${SPECTRO_SNAPSHOT} is not a version's part")
+        endif()
+        set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION}+${SPECTRO_SNAPSHOT})
+        # Dated by the commit when SOURCE_DATE_EPOCH holds its time, as package.sh sets it.
+        string(TIMESTAMP snapshot_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+        string(CONCAT SPECTRO_SNAPSHOT_ENTRY
+            "${CPACK_PACKAGE_NAME} (${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}) "
+            "UNRELEASED; urgency=medium\n\n"
+            "  * A snapshot after ${PROJECT_VERSION}, not a release: what it changes is under\n"
+            "    Unreleased in CHANGELOG.md.\n\n"
+            " -- ${CPACK_DEBIAN_PACKAGE_MAINTAINER}  ${snapshot_date}\n\n")
+    endif()
+    set(SPECTRO_DEB_VERSION ${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
     # A licence that Debian ships in /usr/share/common-licenses is named there, not copied
     # (Debian's policy); any other text goes in whole. DEP-5 indents the licence's text by one
     # space and writes empty lines as " .".

@@ -12,8 +12,8 @@
 # emulator, that the program started by its menu entry's Exec line shows its window and still runs
 # 10 s later (starts.sh), that the menu entry's Lab guide action finds its page and xdg-open, that the virtual
 # instrument's package brings the emulator and runs, and that apt purge removes every file the packages
-# installed. The SHA-256 sums of the two files it installed go to SHA256SUMS.installed in <folder>,
-# for scripts/release.sh. Needs root.
+# installed. The files it installed stay in <folder>/installed/ with their SHA-256 sums
+# (SHA256SUMS), for scripts/release.sh. Needs root.
 set -euo pipefail
 
 # The part that runs inside the copy: /debs holds the packages.
@@ -165,6 +165,16 @@ case "$release" in
         exit 2
         ;;
 esac
+# The files installed are copies made first, in <folder>/installed/, and summed there; the root
+# installs the copies after checking those sums, and the sums are kept (SHA256SUMS) only once
+# the install and purge passed. scripts/release.sh takes these files and no others.
+installed="$(dirname "$deb")/installed"
+rm -rf "$installed"
+mkdir "$installed"
+cp "$deb" "$instrument_deb" "$installed/"
+deb="$installed/$(basename "$deb")" instrument_deb="$installed/$(basename "$instrument_deb")"
+(cd "$installed" && sha256sum -- "$(basename "$deb")" "$(basename "$instrument_deb")") \
+    >"$installed/SHA256SUMS.unchecked"
 tarball="${SPECTRO_ROOTS:-/var/tmp/spectro-roots}/$release.tar"
 root_tarball "$release" "$tarball"
 trap close_copy EXIT
@@ -172,11 +182,11 @@ open_copy "$tarball"
 echo "== a copy of the $release root in $temporary"
 mkdir "$temporary/root/debs"
 cp "$deb" "$instrument_deb" "$temporary/root/debs/"
-run_in_root "$temporary/root" "$root_dir" /spectro/scripts/check_install.sh --inside \
+cp "$installed/SHA256SUMS.unchecked" "$temporary/root/debs/SHA256SUMS"
+run_in_root "$temporary/root" "$root_dir" bash -c 'cd /debs && sha256sum --check SHA256SUMS &&
+    exec /spectro/scripts/check_install.sh --inside "$@"' check_install \
     "/debs/$(basename "$deb")" "/debs/$(basename "$instrument_deb")" "$arch"
 close_copy
 echo "== installed and purged on $release: $(basename "$deb") $(basename "$instrument_deb")"
-# The sums of the very files installed: the release ships these and no others.
-sums="$(cd "$(dirname "$deb")" && sha256sum -- "$(basename "$deb")" "$(basename "$instrument_deb")")"
-echo "$sums"
-echo "$sums" >"$(dirname "$deb")/SHA256SUMS.installed"
+mv "$installed/SHA256SUMS.unchecked" "$installed/SHA256SUMS"
+cat "$installed/SHA256SUMS"

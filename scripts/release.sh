@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Makes a release of the commit checked out, in dist/: the Debian packages that the install tests
-# installed (the very files, by their SHA-256 sums in each folder's SHA256SUMS.installed, written by
-# scripts/check_install.sh), a source archive of the commit (git archive) and SHA256SUMS. Then
-# verifies the sums as a user does, in a fresh folder holding only copies of the files (and shows
-# that a changed byte fails there), and checks that every package carries the project's version,
-# in its name, its control data and its changelog, and the program's AppStream release too.
+# installed (the very files, copied with their SHA-256 sums to each folder's installed/ by
+# scripts/check_install.sh before it installed them), a source archive of the commit (git
+# archive) and SHA256SUMS. It compares dist/SHA256SUMS with the sums of the files installed and
+# fails on any difference, and on sums older than the packages beside them. Then it verifies the
+# sums as a user does, in a fresh folder holding only copies of the files (and shows that a
+# changed byte fails there), and checks that every package carries the version, in its name, its
+# control data and its changelog, and the program's AppStream release too.
 #     scripts/release.sh [target...]
 # A target is an architecture whose packages package.sh made on this machine (amd64, arm64,
 # armhf), or one made in the Debian 13 root by scripts/debian13.sh: debian13 (amd64),
 # debian13-arm64, debian13-armhf. By default all six. Nothing is packed again here.
-# Refuses when the working tree differs from the commit, when the version in CMakeLists.txt is
-# not the newest release in CHANGELOG.md, or when a package is not the file that was installed.
+# While CHANGELOG.md holds changes under [Unreleased], what it makes is a snapshot, whose version
+# says so (scripts/version.sh), never a second package of a released version. Refuses when the
+# working tree differs from the commit, when the version in CMakeLists.txt is not the newest
+# release in CHANGELOG.md, or when a package is not the file that was installed.
 set -euo pipefail
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root_dir"
@@ -29,6 +33,9 @@ newest="$(sed -nE 's/^## \[([0-9][^]]*)\].*/\1/p' CHANGELOG.md | head -n 1)"
 [ -z "$(git status --porcelain --untracked-files=no)" ] ||
     fail "the working tree differs from the commit: commit first, the packages are of the commit"
 commit="$(git rev-parse HEAD)"
+source scripts/version.sh
+snapshot="$(snapshot_of "$root_dir")"
+upstream="$version${snapshot:++$snapshot}" # the packages' version, without the Debian revision
 
 [ $# -gt 0 ] || set -- amd64 arm64 armhf debian13 debian13-arm64 debian13-armhf
 folders=()
@@ -42,23 +49,55 @@ done
 
 rm -rf dist
 mkdir dist
+installed_sums=()
 for f in "${folders[@]}"; do
+    installed="$f/installed"
+    [ -f "$installed/SHA256SUMS" ] ||
+        fail "$installed holds no SHA256SUMS: install the packages with check_install.sh first"
+    (cd "$installed" && sha256sum --check --quiet SHA256SUMS) ||
+        fail "the files in $installed are not those that were installed"
     for name in spectrophotometer spectrophotometer-virtual-instrument; do
-        debs=("$f/${name}_"*.deb)
-        [ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one $name package in $f"
-        [ ! -e "dist/$(basename "${debs[0]}")" ] ||
-            fail "two packages are named $(basename "${debs[0]}")"
-        [ -f "$f/SHA256SUMS.installed" ] ||
-            fail "$f holds no SHA256SUMS.installed: install its packages with check_install.sh first"
-        (cd "$f" && grep -F "  $(basename "${debs[0]}")" SHA256SUMS.installed | sha256sum -c --quiet -) ||
-            fail "${debs[0]} is not the file that the install test installed"
+        debs=("$installed/${name}_"*.deb)
+        [ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] ||
+            fail "expected one $name package in $installed"
+        deb="$(basename "${debs[0]}")"
+        # Packages made again after the install test make its sums stale.
+        cmp -s "${debs[0]}" "$f/$deb" ||
+            fail "$f/$deb is not the file installed from $installed: install it again"
+        [ ! -e "dist/$deb" ] || fail "two packages are named $deb"
         cp "${debs[0]}" dist/
     done
+    installed_sums+=("$installed/SHA256SUMS")
 done
-source_archive="spectrophotometer-$version.tar.gz"
-git archive --format=tar.gz --prefix="spectrophotometer-$version/" -o "dist/$source_archive" \
+source_archive="spectrophotometer-$upstream.tar.gz"
+git archive --format=tar.gz --prefix="spectrophotometer-$upstream/" -o "dist/$source_archive" \
     "$commit"
 (cd dist && sha256sum -- *.deb "$source_archive" >SHA256SUMS)
+
+echo "== dist/SHA256SUMS against the sums of the files installed"
+# same_sums <dist sums> <installed sums...>: the packages' lines of the one are those of the others.
+same_sums() {
+    local dist="$1"
+    shift
+    diff <(grep '\.deb$' "$dist" | LC_ALL=C sort) <(cat "$@" | LC_ALL=C sort) >&2
+}
+same_sums dist/SHA256SUMS "${installed_sums[@]}" ||
+    fail "dist/SHA256SUMS differs from the sums of the files installed (above)"
+echo "the $(grep -c '\.deb$' dist/SHA256SUMS) packages are the files installed, by their sums"
+# The comparison fails on a sum that differs, and on one missing.
+mutated="$(mktemp)"
+sed '1s/^./x/' dist/SHA256SUMS >"$mutated"
+if same_sums "$mutated" "${installed_sums[@]}" 2>/dev/null; then
+    rm -f "$mutated"
+    fail "the comparison passed on a changed sum"
+fi
+sed 1d dist/SHA256SUMS >"$mutated"
+if same_sums "$mutated" "${installed_sums[@]}" 2>/dev/null; then
+    rm -f "$mutated"
+    fail "the comparison passed on a missing sum"
+fi
+rm -f "$mutated"
+echo "a changed or a missing sum fails the comparison, as it must"
 
 echo "== the sums, verified as a user does: in a fresh folder holding only the files"
 check_dir="$(mktemp -d)"
@@ -82,7 +121,7 @@ member() { # member <package> <path inside>: that file's content
 for d in dist/*.deb; do
     name="$(dpkg-deb --field "$d" Package)"
     deb_version="$(dpkg-deb --field "$d" Version)"
-    [ "${deb_version%-*}" = "$version" ] || fail "$d is version $deb_version, not $version-…"
+    [ "${deb_version%-*}" = "$upstream" ] || fail "$d is version $deb_version, not $upstream-…"
     [ "$(basename "$d")" = "${name}_${deb_version}_$(dpkg-deb --field "$d" Architecture).deb" ] ||
         fail "$d is not named after its package, version and architecture"
     # The changelog is the source package's, which both packages are built from.
@@ -99,9 +138,14 @@ for d in dist/*.deb; do
     echo "$(basename "$d"): $(stat -c %s "$d") bytes, version $deb_version"
     echo "    Depends: $(dpkg-deb --field "$d" Depends)"
 done
-tar -xzOf "dist/$source_archive" "spectrophotometer-$version/CMakeLists.txt" |
+tar -xzOf "dist/$source_archive" "spectrophotometer-$upstream/CMakeLists.txt" |
     grep "^project(spectrophotometer VERSION $version " >/dev/null ||
     fail "the source archive's CMakeLists.txt is not version $version"
 
-echo "== release $version of commit $commit in dist/:"
+if [ -n "$snapshot" ]; then
+    echo "== a snapshot after $version, not a release ($upstream: CHANGELOG.md holds changes" \
+        "under [Unreleased]), of commit $commit in dist/:"
+else
+    echo "== release $version of commit $commit in dist/:"
+fi
 ls -l dist

@@ -16,26 +16,15 @@ source "$(dirname "$0")/scripts/setup.sh"
 source "$root_dir/scripts/target.sh"
 select_target "${1:-}"
 # The same commit gives the same bytes: every time stamp in the packages is the commit's.
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    SOURCE_DATE_EPOCH="$(git -c safe.directory="$root_dir" -C "$root_dir" log -1 --format=%ct \
-        2>/dev/null || true)"
-fi
-[ -z "$SOURCE_DATE_EPOCH" ] || export SOURCE_DATE_EPOCH
+source "$root_dir/scripts/version.sh"
+commit_time "$root_dir"
 # PACKAGES_ONLY=1: a build folder that makes packages and nothing else (no tests, no benchmarks).
 only=()
 [ "${PACKAGES_ONLY:-0}" != 1 ] || only=(-DBUILD_TESTING=OFF -DSPECTRO_BENCH=OFF)
 # Between releases, a snapshot: 1.0.0+git20261217.56aabf1-1+deb12 (scripts/version.sh).
-source "$root_dir/scripts/version.sh"
 snapshot="$(snapshot_of "$root_dir")"
 configure_and_build ${target_args[@]+"${target_args[@]}"} ${only[@]+"${only[@]}"} \
     "-DSPECTRO_SNAPSHOT=$snapshot"
 
 rm -f "$build_dir"/spectrophotometer*_*.deb
-cpack=(cpack --config "$build_dir/CPackConfig.cmake" -B "$build_dir" -G DEB)
-if [ -n "$triplet" ]; then
-    # With the environment naming the target, dpkg-shlibdeps reads the binaries with the target's
-    # objdump and looks for the target's libraries.
-    CC="$triplet-gcc" dpkg-architecture -a "$target" -c "${cpack[@]}"
-else
-    "${cpack[@]}"
-fi
+pack_debs "$target" "$build_dir" "$build_dir"

@@ -7,13 +7,14 @@
 # programs run under qemu's user-mode emulation.
 # In a throwaway copy of a minimal root of that release (a tarball made once with mmdebstrap from
 # the Debian archive this machine's apt uses, or $DEBIAN_MIRROR, and kept in $SPECTRO_ROOTS,
-# default /var/tmp/spectro-roots, as <release>.tar),
-# it checks that apt fetches every dependency of the program from the archive and none of the AVR
-# emulator, that the program started by its menu entry's Exec line shows its window and still runs
-# 10 s later (starts.sh), that the menu entry's Lab guide action finds its page and xdg-open, that the virtual
-# instrument's package brings the emulator and runs, and that apt purge removes every file the packages
-# installed. The files it installed stay in <folder>/installed/ with their SHA-256 sums
-# (SHA256SUMS), for scripts/release.sh. Needs root.
+# default /var/tmp/spectro-roots, as <release>.tar), it checks that apt fetches every dependency
+# of the program from the archive and none of the AVR emulator, that the program started by its
+# menu entry's Exec line shows its window and still runs 10 s later (starts.sh), that the menu
+# entry's Lab guide action finds its page and xdg-open, that the virtual instrument's package
+# brings the emulator and runs, and that apt purge removes every file the packages installed.
+# The files it installed stay in <folder>/installed/ with their SHA-256 sums (SHA256SUMS), for
+# scripts/release.sh. The packages apt fetched stay in apt-cache-<release>/ beside the tarball.
+# Needs root.
 set -euo pipefail
 
 # The part that runs inside the copy: /debs holds the packages.
@@ -175,8 +176,14 @@ cp "$deb" "$instrument_deb" "$installed/"
 deb="$installed/$(basename "$deb")" instrument_deb="$installed/$(basename "$instrument_deb")"
 (cd "$installed" && sha256sum -- "$(basename "$deb")" "$(basename "$instrument_deb")") \
     >"$installed/SHA256SUMS.unchecked"
-tarball="${SPECTRO_ROOTS:-/var/tmp/spectro-roots}/$release.tar"
+roots="${SPECTRO_ROOTS:-/var/tmp/spectro-roots}"
+tarball="$roots/$release.tar"
 root_tarball "$release" "$tarball"
+# The packages apt fetches are kept for the next clean install of the release (apt checks each
+# against the archive's index before it uses it); one install of a release at a time uses them.
+root_apt_cache="$roots/apt-cache-$release"
+mkdir -p -m 755 "$root_apt_cache"
+lock "$root_apt_cache.lock"
 trap close_copy EXIT
 open_copy "$tarball"
 echo "== a copy of the $release root in $temporary"

@@ -109,4 +109,6 @@ mkdir "$tmp/cwd"
 (cd "$tmp/cwd" && QT_QPA_PLATFORM=offscreen program_starts "$tmp/program.log" \
     "${run[@]}" "$usr/bin/spectrophotometer") || fail "the unpacked program does not start"
 "${run[@]}" "$tmp/instrument/usr/bin/spectrophotometer-virtual-instrument" --help >/dev/null
+echo "== packed again, later and elsewhere"
+"$root_dir/scripts/check_reproducible.sh" "$target"
 echo "== packages checked: $deb $instrument_deb"

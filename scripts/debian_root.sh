@@ -248,7 +248,7 @@ close_copy() {
 # last is refused, untouched.
 # A second run is refused while one holds <folder>.lock.
 build_root() {
-    local codename="$1" dir="$2" sources
+    local codename="$1" dir="$2"
     roots_folder "$(dirname "$dir")" || return
     if ! lock "$dir.lock" -n; then
         echo "Another run is using $dir: it holds $dir.lock (fuser -v $dir.lock names it)" >&2
@@ -263,10 +263,13 @@ build_root() {
         fresh "$dir" "$dir/.spectro-sources" "$codename" && return 0
         rm -rf --one-file-system "$dir" || return
     fi
+    # Unpacked from the release's tarball, which the clean installs use too: one mmdebstrap for
+    # each release.
+    root_tarball "$codename" "$(dirname "$dir")/$codename.tar" || return
     new_temporary "$dir"
-    sources="$(root_sources "$codename")" || return
-    debian_mmdebstrap "$codename" "$temporary" || return
-    echo "$sources" >"$temporary/.spectro-sources" || return
+    echo "== unpacking $(dirname "$dir")/$codename.tar into $dir"
+    tar --numeric-owner -C "$temporary" -xf "$(dirname "$dir")/$codename.tar" || return
+    cp "$(dirname "$dir")/$codename.tar.sources" "$temporary/.spectro-sources" || return
     echo "$codename" >"$temporary/.spectro-root" || return
     mv "$temporary" "$dir" || return
     exec {temporary_lock}<&-
@@ -274,7 +277,8 @@ build_root() {
 
 # run_in_root <root> <folder for /spectro, or ""> [NAME=value...] <command...>: runs the command
 # in the root, in a clean environment, with /proc, its own /dev/pts and /dev/shm mounted in a
-# namespace of its own that ends with the command.
+# namespace of its own that ends with the command. When $root_apt_cache names a folder, the root's
+# apt keeps the packages it fetches there (/var/cache/apt/archives).
 run_in_root() {
     local root="$1" checkout="$2"
     shift 2
@@ -282,8 +286,8 @@ run_in_root() {
     # shellcheck disable=SC2016 # expanded by the inner bash
     unshare --mount --propagation private --pid --fork --kill-child bash -c '
         set -e
-        root="$1" checkout="$2"
-        shift 2
+        root="$1" checkout="$2" cache="$3"
+        shift 3
         mount --bind "$root" "$root" # a mount point, so that namespaces work inside it too
         mount -t proc proc "$root/proc"
         # The device nodes that mmdebstrap made in the root, not the host'"'"'s /dev: terminals
@@ -295,7 +299,10 @@ run_in_root() {
             mkdir -p "$root/spectro"
             mount --bind "$checkout" "$root/spectro"
         fi
+        if [ -n "$cache" ]; then
+            mount --bind "$cache" "$root/var/cache/apt/archives"
+        fi
         chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
             PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
-    ' run_in_root "$root" "$checkout" "$@"
+    ' run_in_root "$root" "$checkout" "${root_apt_cache:-}" "$@"
 }

@@ -22,9 +22,10 @@ can_be_root() {
 apt_get=(apt-get -o DPkg::Lock::Timeout=600)
 
 # apt_locked <command...>: runs the command as root while no other of these scripts changes this
-# machine's packages (CI installs on clean systems beside its builds, and both may need apt).
+# machine's packages (CI fetches packages beside its builds, and both may need apt): apt-get
+# update and install, one after the other, under one lock beside apt's own, whatever $TMPDIR is.
 apt_locked() {
-    as_root flock "${TMPDIR:-/tmp}/spectro-apt.lock" "$@"
+    as_root flock /var/lib/apt/spectro-apt.lock "$@"
 }
 
 # need_packages [apt-get options] <package>...

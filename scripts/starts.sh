@@ -18,7 +18,8 @@ running() {
 program_starts() {
     local log="$1" waited=0 gui status=0
     shift
-    QT_LOGGING_RULES="spectrophotometer.startup.info=true" QT_FORCE_STDERR_LOGGING=1 "$@" >"$log" 2>&1 &
+    QT_LOGGING_RULES="spectrophotometer.startup.info=true" QT_FORCE_STDERR_LOGGING=1 \
+        "$@" >"$log" 2>&1 &
     gui=$!
     until grep -qxF "$start_mark" "$log"; do
         if ! running "$gui"; then

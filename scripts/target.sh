@@ -59,3 +59,16 @@ select_target() {
     build_dir="$(target_build_dir "$target")"
     target_args=("-DCMAKE_TOOLCHAIN_FILE=$root_dir/cmake/toolchain-$target.cmake")
 }
+
+# pack_debs <arch> <build folder> <folder for the packages>: CPack's Debian packages of the build.
+pack_debs() {
+    local cpack=(cpack --config "$2/CPackConfig.cmake" -B "$3" -G DEB)
+    target_tools "$1"
+    if [ -n "$triplet" ]; then
+        # With the environment naming the target, dpkg-shlibdeps reads the binaries with the
+        # target's objdump and looks for the target's libraries.
+        CC="$triplet-gcc" dpkg-architecture -a "$1" -c "${cpack[@]}"
+    else
+        "${cpack[@]}"
+    fi
+}

@@ -1,6 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Sourced by package.sh and scripts/release.sh. snapshot_of <source folder>: empty when the
+# Sourced by package.sh, scripts/check_reproducible.sh and scripts/release.sh.
+
+# commit_time <source folder>: exports SOURCE_DATE_EPOCH, unless set, as the commit's time, to
+# which the packages clamp every time stamp.
+commit_time() {
+    if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+        SOURCE_DATE_EPOCH="$(git -c safe.directory="$1" -C "$1" log -1 --format=%ct \
+            2>/dev/null || true)"
+    fi
+    [ -z "$SOURCE_DATE_EPOCH" ] || export SOURCE_DATE_EPOCH
+}
+
+# snapshot_of <source folder>: empty when the
 # commit is a release, CHANGELOG.md's [Unreleased] holding nothing; otherwise what the packages'
 # version adds to CMakeLists.txt's, in Debian's form of a snapshot after that version:
 # git<the commit's date, UTC>.<its short hash>, as in 1.0.0+git20261217.56aabf1-1+deb12, which

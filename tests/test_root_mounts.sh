@@ -172,7 +172,8 @@ build="$roots/debian13"
 whole_root() { [ ! -e "$1" ] || { [ -f "$1/.spectro-root" ] && [ -x "$1/usr/bin/env" ]; }; }
 (build_root trixie "$build") &
 first=$!
-wait_for compgen -G "$build.tmp.*" >/dev/null || true
+# The root is unpacked from a tarball made first, while the run holds the root's lock.
+wait_for compgen -G "$roots/trixie.tar.tmp.*" >/dev/null || true
 status=0
 out="$( (build_root trixie "$build") 2>&1)" || status=$?
 check "a second run while the root is made is refused" test "$status" -eq 1

@@ -29,17 +29,17 @@ fake() { # a program that does what its script says
     chmod +x "$tmp/$1"
     echo "$tmp/$1"
 }
-expect fail "crashes 3 s after showing its window" \
-    "$(fake crash_late 'echo "spectrophotometer.startup: window shown" >&2; sleep 3; kill -SEGV $$')"
+mark='echo "spectrophotometer.startup: window shown" >&2'
+expect fail "crashes 3 s after showing its window" "$(fake crash_late "$mark; sleep 3; kill -SEGV \$\$")"
 expect fail "ends cleanly 3 s after showing its window" \
-    "$(fake exit_late 'echo "spectrophotometer.startup: window shown" >&2; sleep 3; exit 0')"
+    "$(fake exit_late "$mark; sleep 3; exit 0")"
 expect fail "crashes before showing a window" "$(fake crash_early 'sleep 1; kill -SEGV $$')"
 expect fail "ends before showing a window" "$(fake exit_early 'exit 0')"
 START_WAIT=3 expect fail "runs but never shows a window" "$(fake no_window 'exec sleep 60')"
 START_WAIT=3 expect fail "prints the mark inside another line" \
     "$(fake other_line 'echo "not spectrophotometer.startup: window shown yet" >&2; exec sleep 60')"
 expect pass "a program that shows its window and keeps running" \
-    "$(fake good 'sleep 1; echo "spectrophotometer.startup: window shown" >&2; exec sleep 60')"
+    "$(fake good "sleep 1; $mark; exec sleep 60")"
 # From an empty folder, as from the menu.
 mkdir "$tmp/cwd"
 (cd "$tmp/cwd" && QT_QPA_PLATFORM=offscreen expect pass "the program itself" "$program" &&

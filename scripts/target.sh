@@ -61,8 +61,11 @@ select_target() {
 }
 
 # pack_debs <arch> <build folder> <folder for the packages>: CPack's Debian packages of the build.
-pack_debs() {
+# Under umask 022 whatever the caller's: CPack writes the package's members with the modes that
+# the umask leaves (a umask of 002 made other bytes).
+pack_debs() (
     local cpack=(cpack --config "$2/CPackConfig.cmake" -B "$3" -G DEB)
+    umask 022
     target_tools "$1"
     if [ -n "$triplet" ]; then
         # With the environment naming the target, dpkg-shlibdeps reads the binaries with the
@@ -71,4 +74,4 @@ pack_debs() {
     else
         "${cpack[@]}"
     fi
-}
+)

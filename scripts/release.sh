@@ -4,7 +4,8 @@
 # installed (the very files, copied with their SHA-256 sums to each folder's installed/ by
 # scripts/check_install.sh before it installed them), a source archive of the commit (git
 # archive) and SHA256SUMS. It compares dist/SHA256SUMS with the sums of the files installed and
-# fails on any difference, and on sums older than the packages beside them. Then it verifies the
+# fails on any difference, and when a build folder's package is no longer the file installed
+# from it (made again since: the sums are stale). Then it verifies the
 # sums as a user does, in a fresh folder holding only copies of the files (and shows that a
 # changed byte fails there), and checks that every package carries the version, in its name, its
 # control data and its changelog, and the program's AppStream release too.

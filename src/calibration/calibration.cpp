@@ -420,6 +420,9 @@ std::optional<UnknownEstimate> unknown_estimate(const Calibration& cal, double y
     estimate.x0 = std::ldexp(fit.x_ref, fit.ex) + (down ? -value(step) : value(step));
     if (std::isnan(estimate.x0))
         return std::nullopt;
+    // A concentration of zero is +0, whichever standard was the reference: -0 + -0 gave -0.
+    if (estimate.x0 == 0.0)
+        estimate.x0 = 0.0;
     const std::size_t n = cal.n;
     estimate.df = n - 2;
     const std::optional<double> t = t95(estimate.df);

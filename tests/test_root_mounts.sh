@@ -106,6 +106,7 @@ wait "$run" 2>/dev/null || true
 left="$(temporaries)"
 check "the killed run left its copy" test -n "$left"
 check "nothing is mounted on the host after SIGKILL" wait_for nothing_mounted
+check "the copy is free once all of the run has ended" wait_for flock -n "$left" true
 out="$(next_run)" || true
 check "the next run removes the killed run's copy" test -z "$(temporaries)"
 check "and says so" grep -qF "removing $left" <<<"$out"
@@ -124,6 +125,8 @@ check "the next run leaves the copy in use alone" test "$(temporaries)" = "$left
 check "the copy in use keeps its files" test -f "$left/root/usr/bin/env"
 [ -z "$namespace" ] || kill -KILL "$namespace"
 check "nothing is mounted on the host once it ends" wait_for nothing_mounted
+# SIGKILL is sent, not yet done: the copy stays locked until the command in the root has ended.
+check "the copy is free once the command in it has ended" wait_for flock -n "$left" true
 next_run >/dev/null || true
 check "the run after that removes the copy" test -z "$(temporaries)"
 

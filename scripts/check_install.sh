@@ -85,11 +85,11 @@ inside() {
     runtime="/run/user/$(id -u lab)"
     install -d -o lab -g lab -m 700 "$runtime"
     source "$(dirname "$0")/starts.sh"
-    # program_starts adds the logging rule for its mark; env -i would drop it, so it comes again.
+    # env -i drops what program_starts sets to ask for its mark: start_mark_env passes it on.
     (cd /home/lab && program_starts /var/tmp/program.log setpriv --reuid=lab --regid=lab \
         --init-groups env -i HOME=/home/lab PATH=/usr/local/bin:/usr/bin:/bin \
         XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \
-        QT_LOGGING_RULES=spectrophotometer.startup.info=true QT_FORCE_STDERR_LOGGING=1 \
+        "${start_mark_env[@]}" \
         sh -c "exec $exec_line") || fail "the program does not start from its menu entry"
 
     echo "== the menu entry's Lab guide action has its guide and xdg-open"

@@ -7,6 +7,8 @@
 # by default: a program under qemu on a busy machine may take a minute). What the program printed
 # goes to <log>, and to standard error on a failure.
 start_mark="spectrophotometer.startup: window shown"
+# What asks the program for that line: a caller that clears the environment (env -i) passes these.
+start_mark_env=(QT_LOGGING_RULES=spectrophotometer.startup.info=true QT_FORCE_STDERR_LOGGING=1)
 
 # running <pid>: the process is there and has not ended (an unreaped child stays as a zombie).
 running() {
@@ -18,8 +20,7 @@ running() {
 program_starts() {
     local log="$1" waited=0 gui status=0
     shift
-    QT_LOGGING_RULES="spectrophotometer.startup.info=true" QT_FORCE_STDERR_LOGGING=1 \
-        "$@" >"$log" 2>&1 &
+    env "${start_mark_env[@]}" "$@" >"$log" 2>&1 &
     gui=$!
     until grep -qxF "$start_mark" "$log"; do
         if ! running "$gui"; then

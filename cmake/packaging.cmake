@@ -13,13 +13,11 @@ set(SPECTRO_HOMEPAGE "https://github.com/orvandel/spectrophotometer"
 set(SPECTRO_PACKAGE_MAINTAINER "Orvandel <orvandel@users.noreply.github.com>"
     CACHE STRING "Maintainer of the Debian packages: name <address>")
 set(SPECTRO_PROJECT_LICENSE GPL-3.0-or-later
-    CACHE STRING "The program's licence as an SPDX expression (AppStream, Debian copyright file)")
-set(SPECTRO_LICENSE_TEXT_FILE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
-    CACHE FILEPATH "That licence's text, for the Debian copyright file")
+    CACHE STRING "The program's licence as an SPDX expression (AppStream)")
 set(SPECTRO_APPSTREAM_SCREENSHOT_URL ""
     CACHE STRING "Address of a screenshot of the window (docs/window.png) for software centres; \
 none when empty")
-# The date of this version, for the AppStream release and the Debian changelog: its heading in
+# The date of this version, for the AppStream release: its heading in
 # CHANGELOG.md, "## [1.0.0] - 2026-12-16".
 string(REPLACE "." "\\." version_re ${PROJECT_VERSION})
 file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md release_heading
@@ -30,27 +28,6 @@ if(NOT release_heading)
                         "for the version in CMakeLists.txt")
 endif()
 string(REGEX MATCH "[0-9-]+$" SPECTRO_RELEASE_DATE "${release_heading}")
-string(REGEX MATCHALL "[0-9]+" date_parts ${SPECTRO_RELEASE_DATE})
-list(GET date_parts 0 year)
-list(GET date_parts 1 month)
-list(GET date_parts 2 day_2digits)
-math(EXPR month "${month} + 0") # 08 is no octal number
-math(EXPR day "${day_2digits} + 0")
-# The weekday (Sakamoto's method), which the Debian changelog's date names.
-set(month_offsets 0 3 2 5 0 3 5 1 4 6 2 4)
-math(EXPR month_index "${month} - 1")
-list(GET month_offsets ${month_index} month_offset)
-set(y ${year})
-if(month LESS 3)
-    math(EXPR y "${y} - 1")
-endif()
-math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${month_offset} + ${day}) % 7")
-set(weekdays Sun Mon Tue Wed Thu Fri Sat)
-set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-list(GET weekdays ${weekday} weekday_name)
-list(GET months ${month_index} month_name)
-set(SPECTRO_RELEASE_DATE_RFC2822
-    "${weekday_name}, ${day_2digits} ${month_name} ${year} 12:00:00 +0000")
 
 # Debian wants documentation compressed to the maximum and without a time stamp (gzip -9n).
 function(spectro_gzip source output)
@@ -317,73 +294,58 @@ emulated ATmega328P (simavr).")
     set(SPECTRO_SNAPSHOT "" CACHE STRING
         "Empty for a release; else the packages are version <version>+<this>, a snapshot")
     set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-    set(SPECTRO_RELEASE_DEB_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
-    set(SPECTRO_SNAPSHOT_ENTRY "")
     if(SPECTRO_SNAPSHOT)
         if(NOT SPECTRO_SNAPSHOT MATCHES "^[a-z0-9][a-z0-9.]*$")
             message(FATAL_ERROR "SPECTRO_SNAPSHOT=${SPECTRO_SNAPSHOT} is not a version's part")
         endif()
         set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION}+${SPECTRO_SNAPSHOT})
-        # Dated by the commit when SOURCE_DATE_EPOCH holds its time, as package.sh sets it.
-        string(TIMESTAMP snapshot_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
-        string(CONCAT SPECTRO_SNAPSHOT_ENTRY
-            "${CPACK_PACKAGE_NAME} (${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}) "
-            "UNRELEASED; urgency=medium\n\n"
-            "  * A snapshot after ${PROJECT_VERSION}, not a release: what it changes is under\n"
-            "    Unreleased in CHANGELOG.md.\n\n"
-            " -- ${CPACK_DEBIAN_PACKAGE_MAINTAINER}  ${snapshot_date}\n\n")
     endif()
     set(SPECTRO_DEB_VERSION ${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
-    # A licence that Debian ships in /usr/share/common-licenses is named there, not copied
-    # (Debian's policy); any other text goes in whole. DEP-5 indents the licence's text by one
-    # space and writes empty lines as " .".
-    file(SHA256 ${SPECTRO_LICENSE_TEXT_FILE} license_sha256)
-    file(GLOB common_licenses LIST_DIRECTORIES false /usr/share/common-licenses/*)
-    set(common_license "")
-    foreach(candidate IN LISTS common_licenses)
-        if(IS_SYMLINK ${candidate}) # GPL stands for GPL-3: name the version
-            continue()
+    # Each package carries its own copyright file and changelog; dh (debian/rules) installs
+    # debian/'s instead.
+    option(SPECTRO_PACKAGE_DOCS "Install each Debian package's copyright file and changelog" ON)
+    if(SPECTRO_PACKAGE_DOCS)
+        set(deb_doc_dir ${CMAKE_CURRENT_BINARY_DIR}/deb-doc)
+        # The changelog is debian/changelog's, headed by an entry for this build when its
+        # version is not the newest there: a snapshot's, or a release built for one Debian
+        # release (+deb12). Dated by the commit when SOURCE_DATE_EPOCH holds its time, as
+        # package.sh sets it.
+        file(READ ${PROJECT_SOURCE_DIR}/debian/changelog debian_changelog)
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+            ${PROJECT_SOURCE_DIR}/debian/changelog)
+        if(NOT debian_changelog MATCHES "^${CPACK_PACKAGE_NAME} \\(${version_re}-1\\) ")
+            message(FATAL_ERROR "debian/changelog's newest entry is not ${PROJECT_VERSION}-1, the "
+                "version in CMakeLists.txt")
         endif()
-        file(SHA256 ${candidate} candidate_sha256)
-        if(candidate_sha256 STREQUAL license_sha256)
-            set(common_license ${candidate})
-            break()
+        set(entry "")
+        if(SPECTRO_SNAPSHOT)
+            string(CONCAT entry "UNRELEASED; urgency=medium\n\n"
+                "  * A snapshot after ${PROJECT_VERSION}, not a release: what it changes is under\n"
+                "    Unreleased in CHANGELOG.md.\n")
+        elseif(NOT CPACK_DEBIAN_PACKAGE_RELEASE STREQUAL "1")
+            string(CONCAT entry "unstable; urgency=medium\n\n"
+                "  * Built for Debian ${os_version} from ${PROJECT_VERSION}-1.\n")
         endif()
-    endforeach()
-    if(common_license)
-        string(CONCAT SPECTRO_LICENSE_TEXT
-            "\n On Debian systems, the complete text of this licence can be found in"
-            "\n \"${common_license}\".")
-    else()
-        file(STRINGS ${SPECTRO_LICENSE_TEXT_FILE} license_lines)
-        set(SPECTRO_LICENSE_TEXT "")
-        foreach(line IN LISTS license_lines)
-            if(line STREQUAL "")
-                set(line ".")
-            endif()
-            string(APPEND SPECTRO_LICENSE_TEXT "\n ${line}")
-        endforeach()
-    endif()
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${SPECTRO_LICENSE_TEXT_FILE})
-
-    # Each package carries its own copyright file and changelog.
-    set(deb_doc_dir ${CMAKE_CURRENT_BINARY_DIR}/deb-doc)
-    configure_file(packaging/changelog.Debian.in ${deb_doc_dir}/changelog.Debian @ONLY)
-    spectro_gzip(${deb_doc_dir}/changelog.Debian ${deb_doc_dir}/changelog.Debian.gz)
-    configure_file(packaging/copyright.in ${deb_doc_dir}/program/copyright @ONLY)
-    install(FILES ${deb_doc_dir}/program/copyright ${deb_doc_dir}/changelog.Debian.gz
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${program_package})
-    if(TARGET virtual-instrument)
-        set(SPECTRO_INSTRUMENT_COPYRIGHT_COMMENT "")
-        if(TARGET spectro_firmware_emulator)
-            set(SPECTRO_INSTRUMENT_COPYRIGHT_COMMENT "\nComment: The program links simavr's \
-library (libsimavr2), which is\n under GPL-3+.")
+        if(entry)
+            string(TIMESTAMP entry_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+            string(CONCAT debian_changelog
+                "${CPACK_PACKAGE_NAME} (${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}) "
+                "${entry}" "\n -- ${CPACK_DEBIAN_PACKAGE_MAINTAINER}  ${entry_date}\n\n"
+                "${debian_changelog}")
         endif()
-        configure_file(packaging/virtual-instrument-copyright.in
-            ${deb_doc_dir}/instrument/copyright @ONLY)
-        install(FILES ${deb_doc_dir}/instrument/copyright ${deb_doc_dir}/changelog.Debian.gz
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${instrument_package}
-            COMPONENT ${instrument_component})
+        file(WRITE ${deb_doc_dir}/changelog.Debian.new "${debian_changelog}")
+        configure_file(${deb_doc_dir}/changelog.Debian.new ${deb_doc_dir}/changelog.Debian
+            COPYONLY)
+        spectro_gzip(${deb_doc_dir}/changelog.Debian ${deb_doc_dir}/changelog.Debian.gz)
+        # One copyright file, debian/copyright, in the machine-readable format, for both packages.
+        set(copyright ${PROJECT_SOURCE_DIR}/debian/copyright)
+        install(FILES ${copyright} ${deb_doc_dir}/changelog.Debian.gz
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${program_package})
+        if(TARGET virtual-instrument)
+            install(FILES ${copyright} ${deb_doc_dir}/changelog.Debian.gz
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${instrument_package}
+                COMPONENT ${instrument_component})
+        endif()
     endif()
 endif()
 

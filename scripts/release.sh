@@ -3,7 +3,9 @@
 # Makes a release of the commit checked out, in dist/: the Debian packages that the install tests
 # installed (the very files, copied with their SHA-256 sums to each folder's installed/ by
 # scripts/check_install.sh before it installed them), a source archive of the commit (git
-# archive) and SHA256SUMS. It compares dist/SHA256SUMS with the sums of the files installed and
+# archive), the Debian source package that scripts/debian_package.sh made of it (.dsc,
+# .orig.tar.xz, .debian.tar.xz; unpacked here and compared with the commit) and SHA256SUMS. It
+# compares dist/SHA256SUMS with the sums of the files installed and
 # fails on any difference, and when a build folder's package is no longer the file installed
 # from it (made again since: the sums are stale). Then it verifies the
 # sums as a user does, in a fresh folder holding only copies of the files (and shows that a
@@ -73,7 +75,32 @@ done
 source_archive="spectrophotometer-$upstream.tar.gz"
 git archive --format=tar.gz --prefix="spectrophotometer-$upstream/" -o "dist/$source_archive" \
     "$commit"
-(cd dist && sha256sum -- *.deb "$source_archive" >SHA256SUMS)
+# The Debian source package of this commit (scripts/debian_package.sh): its files, as its .dsc
+# lists them, unpack to the commit's tree, debian/changelog aside (a snapshot's entry heads it)
+# and the .pc folder that dpkg-source adds for quilt.
+debian_dir="$root_dir/build-debian-package"
+dsc="spectrophotometer_$upstream-1.dsc"
+[ -f "$debian_dir/$dsc" ] || fail "no $debian_dir/$dsc: make it with scripts/debian_package.sh"
+mapfile -t source_files < <(echo "$dsc"
+    sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* //p' "$debian_dir/$dsc")
+for f in "${source_files[@]}"; do cp "$debian_dir/$f" dist/; done
+echo "== the Debian source package against the commit"
+unpacked="$(mktemp -d)"
+# dpkg-source checks each file against the sums in the .dsc (unsigned: it says so).
+(cd dist && dpkg-source -x "$dsc" "$unpacked/package" >/dev/null 2>&1) ||
+    fail "dpkg-source cannot unpack dist/$dsc, or its files do not match its sums"
+mkdir "$unpacked/commit"
+git archive "$commit" | tar -C "$unpacked/commit" -x
+changelog_lines="$(wc -l <"$unpacked/commit/debian/changelog")"
+if ! diff -r --exclude=changelog --exclude=.pc "$unpacked/commit" "$unpacked/package" >&2 ||
+    ! diff "$unpacked/commit/debian/changelog" \
+        <(tail -n "$changelog_lines" "$unpacked/package/debian/changelog") >&2; then
+    rm -rf "$unpacked"
+    fail "the source package is not the commit (above)"
+fi
+rm -rf "$unpacked"
+echo "$dsc and its $((${#source_files[@]} - 1)) files unpack to commit $commit"
+(cd dist && sha256sum -- *.deb "$source_archive" "${source_files[@]}" >SHA256SUMS)
 
 echo "== dist/SHA256SUMS against the sums of the files installed"
 # same_sums <dist sums> <installed sums...>: the packages' lines of the one are those of the others.

@@ -14,8 +14,8 @@ out="$(realpath -m "${1:-$root_dir/build-debian-package}")"
 source "$root_dir/scripts/packages.sh"
 source "$root_dir/scripts/version.sh"
 can_be_root
-need_packages dpkg-dev debhelper lintian xz-utils
-apt_locked "${apt_get[@]}" build-dep -y -q "$root_dir"
+need_build_deps "$root_dir"
+need_packages lintian xz-utils
 [ "${SETUP_ONLY:-0}" != 1 ] || { echo "== what the build needs is installed"; exit 0; }
 
 git=(git -c safe.directory="$root_dir" -C "$root_dir")

@@ -48,6 +48,19 @@ need_packages() {
     fi
 }
 
+# need_build_deps <source folder>: installs what debian/control's Build-Depends names (with
+# build-essential) and this system lacks: the one list of what the build needs. dpkg-checkbuilddeps
+# tells what is missing, apt-get build-dep installs it.
+need_build_deps() {
+    local unmet
+    need_packages dpkg-dev
+    unmet="$(cd "$1" && dpkg-checkbuilddeps 2>&1)" && return 0
+    can_be_root
+    echo "Installing what debian/control's Build-Depends names: ${unmet##*dependencies: }"
+    apt_locked "${apt_get[@]}" update -qq
+    apt_locked env DEBIAN_FRONTEND=noninteractive "${apt_get[@]}" build-dep -y -qq "$1"
+}
+
 # need_utf8_locale de_DE: generates the de_DE.UTF-8 locale unless the system has it.
 need_utf8_locale() {
     need_packages locales

@@ -27,11 +27,10 @@ need_qt_6_4() {
     fi
 }
 
-base_packages=(cmake ninja-build g++ pkg-config git libboost-math-dev
-    qt6-base-dev qt6-charts-dev qt6-serialport-dev qt6-qpa-plugins fonts-dejavu-core cmark-gfm
-    gcc-avr binutils-avr avr-libc arduino-core-avr libsimavr-dev libelf-dev)
 need_qt_6_4
-need_packages "${base_packages[@]}" ${EXTRA_PACKAGES[@]+"${EXTRA_PACKAGES[@]}"}
+# What the build and its tests need is debian/control's Build-Depends; git names snapshots.
+need_build_deps "$root_dir"
+need_packages git ${EXTRA_PACKAGES[@]+"${EXTRA_PACKAGES[@]}"}
 need_qt_6_4
 
 # configure_and_build [cmake options]: every target, or only those in build_targets when it is set.

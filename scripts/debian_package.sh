@@ -3,25 +3,40 @@
 # Makes the Debian source package of the commit from debian/ and builds it the Debian way, with
 # dpkg-buildpackage (dh, the tests in dh_auto_test), then checks source and packages with lintian:
 #     scripts/debian_package.sh [folder]          (build-debian-package/ by default)
+#     scripts/debian_package.sh arm64|armhf [folder]
 # The folder receives spectrophotometer_<version>.dsc with its .orig.tar.xz and .debian.tar.xz,
-# the binary packages and the .buildinfo and .changes of the build. The version is the one of
+# the binary packages and the .buildinfo and .changes of the build. For arm64 or armhf (a
+# Raspberry Pi's), only the binary packages are built, cross-compiled with Debian's multiarch
+# packages, their tests run under qemu's user-mode emulation (build-debian-package-<arch>/ by
+# default). The version is the one of
 # CMakeLists.txt, or between releases a snapshot of the commit (scripts/version.sh), for which an
 # UNRELEASED entry heads debian/changelog. What the build needs is debian/control's
 # Build-Depends, installed with apt-get build-dep.
 set -euo pipefail
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-out="$(realpath -m "${1:-$root_dir/build-debian-package}")"
 source "$root_dir/scripts/packages.sh"
 source "$root_dir/scripts/version.sh"
+source "$root_dir/scripts/target.sh"
+target="$(dpkg --print-architecture)"
+case "${1:-}" in arm64 | armhf) target="$1" && shift ;; esac
+cross=()
 can_be_root
 need_build_deps "$root_dir"
+if [ "$target" = "$(dpkg --print-architecture)" ]; then
+    out="$(realpath -m "${1:-$root_dir/build-debian-package}")"
+else
+    # The cross compiler, the target's libraries and qemu (scripts/target.sh); dpkg-buildpackage
+    # checks Build-Depends for the target.
+    select_target "$target"
+    out="$(realpath -m "${1:-$root_dir/build-debian-package-$target}")"
+    cross=(-a "$target" -B)
+fi
 need_packages lintian xz-utils
 [ "${SETUP_ONLY:-0}" != 1 ] || { echo "== what the build needs is installed"; exit 0; }
 
 git=(git -c safe.directory="$root_dir" -C "$root_dir")
 commit_time "$root_dir"
-version="$(sed -nE 's/^project\(spectrophotometer VERSION ([0-9.]+) .*/\1/p' \
-    "$root_dir/CMakeLists.txt")"
+version="$(project_version "$root_dir")"
 snapshot="$(snapshot_of "$root_dir")"
 upstream="$version${snapshot:++$snapshot}"
 changelog_version="$(dpkg-parsechangelog -l "$root_dir/debian/changelog" -S Version)"
@@ -49,10 +64,11 @@ fi
 
 echo "== dpkg-buildpackage in $tree"
 (cd "$tree" && umask 022 &&
-    DEB_BUILD_OPTIONS="parallel=${PARALLEL:-2} ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc)
+    DEB_BUILD_OPTIONS="parallel=${PARALLEL:-2} ${DEB_BUILD_OPTIONS:-}" \
+        dpkg-buildpackage -us -uc ${cross[@]+"${cross[@]}"})
 rm -rf "$tree"
-changes="$out/spectrophotometer_${upstream}-1_$(dpkg --print-architecture).changes"
-echo "== lintian $(basename "$changes") (the source package and the binary packages)"
+changes="$out/spectrophotometer_${upstream}-1_$target.changes"
+echo "== lintian $(basename "$changes")"
 # A snapshot's long version makes the virtual instrument's file name longer than lintian likes
 # (package-has-long-file-name); a release's is not.
 suppress=()

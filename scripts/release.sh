@@ -28,15 +28,14 @@ fail() {
     exit 1
 }
 
-version="$(sed -nE 's/^project\(spectrophotometer VERSION ([^ )]+).*/\1/p' CMakeLists.txt)"
-[ -n "$version" ] || fail "CMakeLists.txt names no project VERSION"
+source scripts/version.sh
+version="$(project_version "$root_dir")" || exit 1
 newest="$(sed -nE 's/^## \[([0-9][^]]*)\].*/\1/p' CHANGELOG.md | head -n 1)"
 [ "$newest" = "$version" ] ||
     fail "CMakeLists.txt says $version, but CHANGELOG.md's newest release is ${newest:-none}"
 [ -z "$(git status --porcelain --untracked-files=no)" ] ||
     fail "the working tree differs from the commit: commit first, the packages are of the commit"
 commit="$(git rev-parse HEAD)"
-source scripts/version.sh
 snapshot="$(snapshot_of "$root_dir")"
 upstream="$version${snapshot:++$snapshot}" # the packages' version, without the Debian revision
 

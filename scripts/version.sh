@@ -1,6 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Sourced by package.sh, scripts/check_reproducible.sh and scripts/release.sh.
+# Sourced by package.sh, scripts/check_reproducible.sh, scripts/debian_package.sh and
+# scripts/release.sh.
+
+# project_version <source folder>: the version that CMakeLists.txt's project() names, as 1.0.0.
+project_version() {
+    local v
+    v="$(sed -nE 's/^project\(spectrophotometer VERSION ([0-9][^ )]*).*/\1/p' "$1/CMakeLists.txt")"
+    [ -n "$v" ] || { echo "$1/CMakeLists.txt names no project VERSION" >&2; return 1; }
+    echo "$v"
+}
 
 # commit_time <source folder>: exports SOURCE_DATE_EPOCH, unless set, as the commit's time, to
 # which the packages clamp every time stamp.

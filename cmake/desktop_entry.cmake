@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Run by cmake --install (and so by cpack): writes the menu entry with the lab guide's path under
-# the prefix installed to, which only then is known (the packages install to /usr, a build to
-# /usr/local or to --prefix). Takes DESKTOP_IN, DESKTOP_OUT and GUIDE, the guide's absolute path.
+# Run by cmake --install (and so by dh_auto_install): writes the menu entry with the lab guide's
+# path under the prefix installed to, which only then is known (the packages install to /usr, a
+# build to /usr/local or to --prefix). Takes DESKTOP_IN, DESKTOP_OUT and GUIDE, the guide's absolute path.
 # A path that holds anything but letters, digits and / . _ + - is quoted in the Exec key, with
 # the escapes freedesktop.org's rules for desktop entries ask for.
 # A relative --prefix is taken from the folder cmake --install runs in, as the files are.

@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installation as a desktop program (cmake --install) and the Debian package made from it (cpack).
+# Installation as a desktop program (cmake --install), which the Debian packages (debian/) are made
+# of.
 # Included at the end of the top-level CMakeLists.txt, once every target exists.
 include(GNUInstallDirs)
 
@@ -10,8 +11,6 @@ set(SPECTRO_APP_ID io.github.orvandel.spectrophotometer)
 # Who publishes the program, and under which terms: a distributor sets these when configuring.
 set(SPECTRO_HOMEPAGE "https://github.com/orvandel/spectrophotometer"
     CACHE STRING "Project home page, named in the packages and the AppStream data")
-set(SPECTRO_PACKAGE_MAINTAINER "Orvandel <orvandel@users.noreply.github.com>"
-    CACHE STRING "Maintainer of the Debian packages: name <address>")
 set(SPECTRO_PROJECT_LICENSE GPL-3.0-or-later
     CACHE STRING "The program's licence as an SPDX expression (AppStream)")
 set(SPECTRO_APPSTREAM_SCREENSHOT_URL ""
@@ -29,7 +28,7 @@ if(NOT release_heading)
 endif()
 string(REGEX MATCH "[0-9-]+$" SPECTRO_RELEASE_DATE "${release_heading}")
 
-# Debian wants documentation compressed to the maximum and without a time stamp (gzip -9n).
+# Debian wants manual pages compressed to the maximum and without a time stamp (gzip -9n).
 function(spectro_gzip source output)
     find_program(GZIP_EXECUTABLE gzip REQUIRED)
     get_filename_component(dir ${output} DIRECTORY)
@@ -106,8 +105,8 @@ entry (needs cmark-gfm)" ON)
         find_program(CMARK_GFM_EXECUTABLE cmark-gfm)
         if(NOT CMARK_GFM_EXECUTABLE)
             message(FATAL_ERROR "The lab guide's HTML is made with cmark-gfm, which is missing: "
-                "install it (Debian's package cmark-gfm; ./run.sh, ./test.sh and ./package.sh "
-                "do), or configure with -DSPECTRO_LAB_GUIDE=OFF for a build without the guide "
+                "install it (Debian's package cmark-gfm; ./run.sh, ./test.sh and "
+                "scripts/debian_package.sh do), or configure with -DSPECTRO_LAB_GUIDE=OFF for a build without the guide "
                 "and its menu action")
         endif()
         set(guide_html ${CMAKE_CURRENT_BINARY_DIR}/lab-guide/lab-guide.html)
@@ -208,145 +207,3 @@ if(LINUX)
     # udev reads /usr/lib/udev and /usr/local/lib/udev, never the multiarch library folder.
     install(FILES packaging/70-spectrophotometer.rules DESTINATION lib/udev/rules.d)
 endif()
-
-set(CPACK_PACKAGE_NAME spectrophotometer)
-set(CPACK_PACKAGE_VENDOR Orvandel)
-set(CPACK_PACKAGE_HOMEPAGE_URL ${SPECTRO_HOMEPAGE})
-set(CPACK_PACKAGE_CONTACT ${SPECTRO_PACKAGE_MAINTAINER})
-set(CPACK_STRIP_FILES ON)
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-
-if(LINUX)
-    set(CPACK_GENERATOR DEB)
-    set(CPACK_DEB_COMPONENT_INSTALL ON)
-    set(CPACK_COMPONENTS_ALL ${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME})
-    if(TARGET virtual-instrument)
-        list(APPEND CPACK_COMPONENTS_ALL ${instrument_component})
-    endif()
-    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-    # Debian 12 and 13 each need packages of their own (Qt's libraries differ): the revision names
-    # the release they are built on, 1+deb12 or 1+deb13, so that the packages of both can lie side
-    # by side and the newer release's is the newer package.
-    cmake_host_system_information(RESULT os_id QUERY DISTRIB_ID)
-    cmake_host_system_information(RESULT os_version QUERY DISTRIB_VERSION_ID)
-    set(deb_revision 1)
-    if(os_id STREQUAL "debian" AND os_version MATCHES "^[0-9]+$")
-        string(APPEND deb_revision "+deb${os_version}")
-    endif()
-    set(CPACK_DEBIAN_PACKAGE_RELEASE ${deb_revision})
-    set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${SPECTRO_PACKAGE_MAINTAINER})
-    set(CPACK_DEBIAN_PACKAGE_SECTION science)
-    set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_SOURCE ${CPACK_PACKAGE_NAME}) # both are built from one source
-    set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-    if(CMAKE_CROSSCOMPILING)
-        # Named after the target, not after the machine that makes the package.
-        find_program(DPKG_ARCHITECTURE dpkg-architecture REQUIRED)
-        execute_process(
-            COMMAND ${DPKG_ARCHITECTURE} -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
-            OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
-            ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
-    endif()
-
-    set(program_package ${CPACK_PACKAGE_NAME})
-    set(instrument_package ${CPACK_PACKAGE_NAME}-virtual-instrument)
-    string(TOUPPER ${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME} program)
-    string(TOUPPER ${instrument_component} instrument)
-    set(CPACK_DEBIAN_${program}_PACKAGE_NAME ${program_package})
-    set(CPACK_DEBIAN_${instrument}_PACKAGE_NAME ${instrument_package})
-    # Without qt6-wayland Qt runs under Wayland through XWayland.
-    set(CPACK_DEBIAN_${program}_PACKAGE_RECOMMENDS "qt6-wayland")
-    if(SPECTRO_LAB_GUIDE)
-        # The menu's Lab guide action opens the guide with xdg-open.
-        string(APPEND CPACK_DEBIAN_${program}_PACKAGE_RECOMMENDS ", xdg-utils")
-    endif()
-    if(TARGET virtual-instrument)
-        string(APPEND CPACK_DEBIAN_${program}_PACKAGE_RECOMMENDS ", ${instrument_package}")
-        set(CPACK_DEBIAN_${instrument}_PACKAGE_ENHANCES ${program_package})
-    endif()
-    set(CPACK_DEBIAN_${program}_DESCRIPTION "\
-absorbance and concentration from an Arduino photometer
-The desktop program of a home-made visible-light spectrophotometer, for lab
-users, teachers and students. An Arduino board measures the light through a
-sample with a light-dependent resistor and sends one voltage per line over a
-USB serial port. The program shows the voltage and the absorbance against a
-blank, records calibration standards, fits and plots the least-squares line
-and turns an unknown sample's absorbance into a concentration.
-.
-The package also holds the board's firmware with its wiring notes, a lab
-guide for a class, and a udev rule that lets the user at the desktop open the
-board's port. The virtual
-instrument, a stand-in for the board, comes in its own package:
-${instrument_package}.")
-    set(CPACK_DEBIAN_${instrument}_DESCRIPTION "\
-stand-in for the spectrophotometer's Arduino board
-Opens a pseudo-terminal and sends voltage readings on it as the board of the
-Visible Spectrophotometer does, derived from the physics of its light-dependent
-resistor, so that the program (package ${program_package}) can be tried and
-taught without an instrument. It can also run the board's own firmware on an
-emulated ATmega328P (simavr).")
-
-    # Between releases the packages are a snapshot of a commit, and their version says so
-    # (package.sh sets SPECTRO_SNAPSHOT from CHANGELOG.md and git: scripts/version.sh).
-    set(SPECTRO_SNAPSHOT "" CACHE STRING
-        "Empty for a release; else the packages are version <version>+<this>, a snapshot")
-    set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-    if(SPECTRO_SNAPSHOT)
-        if(NOT SPECTRO_SNAPSHOT MATCHES "^[a-z0-9][a-z0-9.]*$")
-            message(FATAL_ERROR "SPECTRO_SNAPSHOT=${SPECTRO_SNAPSHOT} is not a version's part")
-        endif()
-        set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION}+${SPECTRO_SNAPSHOT})
-    endif()
-    set(SPECTRO_DEB_VERSION ${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
-    # Each package carries its own copyright file and changelog; dh (debian/rules) installs
-    # debian/'s instead.
-    option(SPECTRO_PACKAGE_DOCS "Install each Debian package's copyright file and changelog" ON)
-    if(SPECTRO_PACKAGE_DOCS)
-        set(deb_doc_dir ${CMAKE_CURRENT_BINARY_DIR}/deb-doc)
-        # The changelog is debian/changelog's, headed by an entry for this build when its
-        # version is not the newest there: a snapshot's, or a release built for one Debian
-        # release (+deb12). Dated by the commit when SOURCE_DATE_EPOCH holds its time, as
-        # package.sh sets it.
-        file(READ ${PROJECT_SOURCE_DIR}/debian/changelog debian_changelog)
-        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-            ${PROJECT_SOURCE_DIR}/debian/changelog)
-        if(NOT debian_changelog MATCHES "^${CPACK_PACKAGE_NAME} \\(${version_re}-1\\) ")
-            message(FATAL_ERROR "debian/changelog's newest entry is not ${PROJECT_VERSION}-1, the "
-                "version in CMakeLists.txt")
-        endif()
-        set(entry "")
-        if(SPECTRO_SNAPSHOT)
-            string(CONCAT entry "UNRELEASED; urgency=medium\n\n"
-                "  * A snapshot after ${PROJECT_VERSION}, not a release: what it changes is under\n"
-                "    Unreleased in CHANGELOG.md.\n")
-        elseif(NOT CPACK_DEBIAN_PACKAGE_RELEASE STREQUAL "1")
-            string(CONCAT entry "unstable; urgency=medium\n\n"
-                "  * Built for Debian ${os_version} from ${PROJECT_VERSION}-1.\n")
-        endif()
-        if(entry)
-            string(TIMESTAMP entry_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
-            string(CONCAT debian_changelog
-                "${CPACK_PACKAGE_NAME} (${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}) "
-                "${entry}" "\n -- ${CPACK_DEBIAN_PACKAGE_MAINTAINER}  ${entry_date}\n\n"
-                "${debian_changelog}")
-        endif()
-        file(WRITE ${deb_doc_dir}/changelog.Debian.new "${debian_changelog}")
-        configure_file(${deb_doc_dir}/changelog.Debian.new ${deb_doc_dir}/changelog.Debian
-            COPYONLY)
-        spectro_gzip(${deb_doc_dir}/changelog.Debian ${deb_doc_dir}/changelog.Debian.gz)
-        # One copyright file, debian/copyright, in the machine-readable format, for both packages.
-        set(copyright ${PROJECT_SOURCE_DIR}/debian/copyright)
-        install(FILES ${copyright} ${deb_doc_dir}/changelog.Debian.gz
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${program_package})
-        if(TARGET virtual-instrument)
-            install(FILES ${copyright} ${deb_doc_dir}/changelog.Debian.gz
-                DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${instrument_package}
-                COMPONENT ${instrument_component})
-        endif()
-    endif()
-endif()
-
-include(CPack)

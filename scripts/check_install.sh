@@ -3,8 +3,8 @@
 # Installs the packages on a clean Debian system, as a user would, and takes them away again:
 #     scripts/check_install.sh <bookworm|trixie> <folder> [arm64|armhf]
 # where <folder> holds the packages for this machine's architecture, or the one named, as
-# package.sh leaves them. Another architecture is added to the root's dpkg (multiarch), and its
-# programs run under qemu's user-mode emulation.
+# scripts/debian_package.sh leaves them. Another architecture is added to the root's dpkg
+# (multiarch), and its programs run under qemu's user-mode emulation.
 # In a throwaway copy of a minimal root of that release (a tarball made once with mmdebstrap from
 # the Debian archive this machine's apt uses, or $DEBIAN_MIRROR, and kept in $SPECTRO_ROOTS,
 # default /var/tmp/spectro-roots, as <release>.tar), it checks that apt fetches every dependency

@@ -1,23 +1,23 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Makes the Debian packages for an architecture (this machine's by default, or arm64, armhf) and
-# checks them as a user's machine would see them: the menu entry and the AppStream data validate,
-# lintian finds no error, the dependencies resolve for that architecture, the program does not
-# pull in the AVR emulator, and the programs unpacked from the packages start (under qemu for
-# another architecture): the program shows its window and still runs 10 s later (starts.sh).
+# Checks the Debian packages that scripts/debian_package.sh made for an architecture (this
+# machine's by default, or arm64, armhf) as a user's machine would see them: the files are there,
+# the menu entry and the AppStream data validate, the dependencies resolve for that architecture,
+# the program does not pull in the AVR emulator, and the programs unpacked from the packages start
+# (under qemu for another architecture): the program shows its window and still runs 10 s later
+# (starts.sh).
 #     scripts/check_package.sh [arm64|armhf]
 set -euo pipefail
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root_dir/scripts/packages.sh"
 source "$root_dir/scripts/target.sh"
 source "$root_dir/scripts/starts.sh"
-need_packages desktop-file-utils appstream lintian dpkg-dev file
+need_packages desktop-file-utils appstream dpkg-dev file binutils
 
 target="${1:-$(dpkg --print-architecture)}"
 target_tools "$target"
-"$root_dir/package.sh" "$target"
-[ "${SETUP_ONLY:-0}" != 1 ] || exit 0 # what it needs is installed, nothing built (setup.sh)
-build_dir="$(target_build_dir "$target")"
+[ "${SETUP_ONLY:-0}" != 1 ] || exit 0 # what it needs is installed
+build_dir="$(deb_dir "$target")"
 
 fail() {
     echo "check_package: $*" >&2
@@ -26,7 +26,8 @@ fail() {
 
 one_package() { # one_package <name>: the path of that package's file for the target
     local debs=("$build_dir/$1_"*"_$target.deb")
-    [ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one $1 package in $build_dir"
+    [ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] ||
+        fail "expected one $1 package in $build_dir: make them with scripts/debian_package.sh"
     echo "${debs[0]}"
 }
 deb="$(one_package spectrophotometer)"
@@ -54,7 +55,7 @@ for f in bin/spectrophotometer share/man/man1/spectrophotometer.1.gz \
     share/spectrophotometer/firmware/spectrophotometer.hex \
     lib/udev/rules.d/70-spectrophotometer.rules \
     share/spectrophotometer/lab-guide.html \
-    share/doc/spectrophotometer/lab-guide.md share/doc/spectrophotometer/lab-guide.html \
+    share/doc/spectrophotometer/lab-guide.md.gz share/doc/spectrophotometer/lab-guide.html \
     share/doc/spectrophotometer/copyright share/doc/spectrophotometer/changelog.Debian.gz; do
     [ -e "$usr/$f" ] || fail "the package lacks /usr/$f"
 done
@@ -95,9 +96,6 @@ done
 strings -el "$usr/bin/spectrophotometer" | grep -xF "$app_id" >/dev/null ||
     fail "the program does not name $app_id"
 
-echo "== lintian"
-lintian --fail-on error "$deb" "$instrument_deb" 2> >(grep -v 'running with root privileges' >&2)
-
 echo "== the dependencies resolve"
 "${apt_get[@]}" install --simulate -qq "$deb" "$instrument_deb" >/dev/null
 
@@ -109,6 +107,4 @@ mkdir "$tmp/cwd"
 (cd "$tmp/cwd" && QT_QPA_PLATFORM=offscreen program_starts "$tmp/program.log" \
     "${run[@]}" "$usr/bin/spectrophotometer") || fail "the unpacked program does not start"
 "${run[@]}" "$tmp/instrument/usr/bin/spectrophotometer-virtual-instrument" --help >/dev/null
-echo "== packed again, later and elsewhere"
-"$root_dir/scripts/check_reproducible.sh" "$target"
 echo "== packages checked: $deb $instrument_deb"

@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Makes a release of the commit checked out, in dist/: the Debian packages that the install tests
 # installed (the very files, copied with their SHA-256 sums to each folder's installed/ by
-# scripts/check_install.sh before it installed them), a source archive of the commit (git
-# archive), the Debian source package that scripts/debian_package.sh made of it (.dsc,
-# .orig.tar.xz, .debian.tar.xz; unpacked here and compared with the commit) and SHA256SUMS. It
+# scripts/check_install.sh before it installed them), the .buildinfo of each build, which must
+# name those bytes, a source archive of the commit (git archive), the Debian source packages that
+# scripts/debian_package.sh made of it for Debian 12 and 13 (.dsc, .orig.tar.xz, .debian.tar.xz;
+# unpacked here and compared with the commit) and SHA256SUMS. It
 # compares dist/SHA256SUMS with the sums of the files installed and
 # fails on any difference, and when a build folder's package is no longer the file installed
 # from it (made again since: the sums are stale). Then it verifies the
@@ -12,8 +13,8 @@
 # changed byte fails there), and checks that every package carries the version, in its name, its
 # control data and its changelog, and the program's AppStream release too.
 #     scripts/release.sh [target...]
-# A target is an architecture whose packages package.sh made on this machine (amd64, arm64,
-# armhf), or one made in the Debian 13 root by scripts/debian13.sh: debian13 (amd64),
+# A target is an architecture whose packages scripts/debian_package.sh made on this machine (amd64,
+# arm64, armhf), or one made in the Debian 13 root by scripts/debian13.sh: debian13 (amd64),
 # debian13-arm64, debian13-armhf. By default all six. Nothing is packed again here.
 # While CHANGELOG.md holds changes under [Unreleased], what it makes is a snapshot, whose version
 # says so (scripts/version.sh), never a second package of a released version. Refuses when the
@@ -40,24 +41,28 @@ snapshot="$(snapshot_of "$root_dir")"
 upstream="$version${snapshot:++$snapshot}" # the packages' version, without the Debian revision
 
 [ $# -gt 0 ] || set -- amd64 arm64 armhf debian13 debian13-arm64 debian13-armhf
+source scripts/target.sh
 folders=()
 for t in "$@"; do
     case "$t" in
-        debian13) folders+=("$root_dir/build-debian13") ;;
-        debian13-*) folders+=("$root_dir/build-${t#debian13-}-debian13") ;;
-        *) folders+=("$(source scripts/target.sh && target_build_dir "$t")") ;;
+        debian13) folders+=("$(BUILD_SUFFIX=-debian13 deb_dir "$(dpkg --print-architecture)")") ;;
+        debian13-*) folders+=("$(BUILD_SUFFIX=-debian13 deb_dir "${t#debian13-}")") ;;
+        *) folders+=("$(BUILD_SUFFIX='' deb_dir "$t")") ;;
     esac
 done
 
 rm -rf dist
 mkdir dist
-installed_sums=()
+installed_sums=() dscs=()
 for f in "${folders[@]}"; do
     installed="$f/installed"
     [ -f "$installed/SHA256SUMS" ] ||
         fail "$installed holds no SHA256SUMS: install the packages with check_install.sh first"
     (cd "$installed" && sha256sum --check --quiet SHA256SUMS) ||
         fail "the files in $installed are not those that were installed"
+    buildinfos=("$f"/spectrophotometer_*.buildinfo)
+    [ "${#buildinfos[@]}" -eq 1 ] && [ -f "${buildinfos[0]}" ] ||
+        fail "expected one .buildinfo in $f (scripts/debian_package.sh)"
     for name in spectrophotometer spectrophotometer-virtual-instrument; do
         debs=("$installed/${name}_"*.deb)
         [ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] ||
@@ -66,40 +71,56 @@ for f in "${folders[@]}"; do
         # Packages made again after the install test make its sums stale.
         cmp -s "${debs[0]}" "$f/$deb" ||
             fail "$f/$deb is not the file installed from $installed: install it again"
+        # The .buildinfo names the build of these very bytes.
+        grep -qx " $(sha256sum <"${debs[0]}" | cut -d' ' -f1) [0-9]* $deb" "${buildinfos[0]}" ||
+            fail "${buildinfos[0]} is not the build of $deb"
         [ ! -e "dist/$deb" ] || fail "two packages are named $deb"
         cp "${debs[0]}" dist/
     done
+    cp "${buildinfos[0]}" dist/
     installed_sums+=("$installed/SHA256SUMS")
+    # The builds on this machine's architecture made the source package of their Debian release.
+    for dsc in "$f"/spectrophotometer_*.dsc; do [ ! -f "$dsc" ] || dscs+=("$dsc"); done
 done
 source_archive="spectrophotometer-$upstream.tar.gz"
 git archive --format=tar.gz --prefix="spectrophotometer-$upstream/" -o "dist/$source_archive" \
     "$commit"
-# The Debian source package of this commit (scripts/debian_package.sh): its files, as its .dsc
-# lists them, unpack to the commit's tree, debian/changelog aside (a snapshot's entry heads it)
-# and the .pc folder that dpkg-source adds for quilt.
-debian_dir="$root_dir/build-debian-package"
-dsc="spectrophotometer_$upstream-1.dsc"
-[ -f "$debian_dir/$dsc" ] || fail "no $debian_dir/$dsc: make it with scripts/debian_package.sh"
-mapfile -t source_files < <(echo "$dsc"
-    sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* //p' "$debian_dir/$dsc")
-for f in "${source_files[@]}"; do cp "$debian_dir/$f" dist/; done
-echo "== the Debian source package against the commit"
-unpacked="$(mktemp -d)"
-# dpkg-source checks each file against the sums in the .dsc (unsigned: it says so).
-(cd dist && dpkg-source -x "$dsc" "$unpacked/package" >/dev/null 2>&1) ||
-    fail "dpkg-source cannot unpack dist/$dsc, or its files do not match its sums"
-mkdir "$unpacked/commit"
-git archive "$commit" | tar -C "$unpacked/commit" -x
-changelog_lines="$(wc -l <"$unpacked/commit/debian/changelog")"
-if ! diff -r --exclude=changelog --exclude=.pc "$unpacked/commit" "$unpacked/package" >&2 ||
-    ! diff "$unpacked/commit/debian/changelog" \
-        <(tail -n "$changelog_lines" "$unpacked/package/debian/changelog") >&2; then
+# The Debian source packages of this commit (scripts/debian_package.sh), one per Debian release:
+# their files, as each .dsc lists them, unpack to the commit's tree, debian/changelog aside (an
+# entry for the version built heads it) and the .pc folder that dpkg-source adds for quilt. Both
+# share the .orig.tar.xz, which must then be the same bytes.
+[ "${#dscs[@]}" -gt 0 ] || fail "no Debian source package (.dsc) in ${folders[*]}"
+source_files=()
+for dsc_path in "${dscs[@]}"; do
+    debian_dir="$(dirname "$dsc_path")" dsc="$(basename "$dsc_path")"
+    mapfile -t files < <(echo "$dsc"
+        sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* //p' "$dsc_path")
+    for f in "${files[@]}"; do
+        if [ -e "dist/$f" ]; then
+            cmp -s "$debian_dir/$f" "dist/$f" || fail "two different files are named $f"
+        else
+            cp "$debian_dir/$f" dist/
+            source_files+=("$f")
+        fi
+    done
+    echo "== the Debian source package $dsc against the commit"
+    unpacked="$(mktemp -d)"
+    # dpkg-source checks each file against the sums in the .dsc (unsigned: it says so).
+    (cd dist && dpkg-source -x "$dsc" "$unpacked/package" >/dev/null 2>&1) ||
+        fail "dpkg-source cannot unpack dist/$dsc, or its files do not match its sums"
+    mkdir "$unpacked/commit"
+    git archive "$commit" | tar -C "$unpacked/commit" -x
+    changelog_lines="$(wc -l <"$unpacked/commit/debian/changelog")"
+    if ! diff -r --exclude=changelog --exclude=.pc "$unpacked/commit" "$unpacked/package" >&2 ||
+        ! diff "$unpacked/commit/debian/changelog" \
+            <(tail -n "$changelog_lines" "$unpacked/package/debian/changelog") >&2; then
+        rm -rf "$unpacked"
+        fail "the source package is not the commit (above)"
+    fi
     rm -rf "$unpacked"
-    fail "the source package is not the commit (above)"
-fi
-rm -rf "$unpacked"
-echo "$dsc and its $((${#source_files[@]} - 1)) files unpack to commit $commit"
-(cd dist && sha256sum -- *.deb "$source_archive" "${source_files[@]}" >SHA256SUMS)
+    echo "$dsc and its $((${#files[@]} - 1)) files unpack to commit $commit"
+done
+(cd dist && sha256sum -- *.deb *.buildinfo "$source_archive" "${source_files[@]}" >SHA256SUMS)
 
 echo "== dist/SHA256SUMS against the sums of the files installed"
 # same_sums <dist sums> <installed sums...>: the packages' lines of the one are those of the others.

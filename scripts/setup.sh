@@ -36,16 +36,13 @@ need_qt_6_4
 # configure_and_build [cmake options]: every target, or only those in build_targets when it is set.
 # With SETUP_ONLY=1 it ends the script instead: what the build needs is installed (CI fetches
 # packages ahead of the builds that need them; check_package.sh, check_libcxx.sh and fuzz.sh stop
-# there too). The tests are always configured, unless PACKAGES_ONLY=1 (package.sh): a folder that
-# a packages-only build left with BUILD_TESTING=OFF in its cache gets its tests back.
+# there too). The tests are always configured: a folder whose cache says BUILD_TESTING=OFF gets
+# its tests back.
 configure_and_build() {
     if [ "${SETUP_ONLY:-0}" = 1 ]; then
         echo "== what the build needs is installed (SETUP_ONLY=1: nothing built)"
         exit 0
     fi
-    local testing=()
-    [ "${PACKAGES_ONLY:-0}" = 1 ] || testing=(-DBUILD_TESTING=ON)
-    cmake -S "$root_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        ${testing[@]+"${testing[@]}"} "$@"
+    cmake -S "$root_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON "$@"
     cmake --build "$build_dir" -j2 ${build_targets[@]+--target "${build_targets[@]}"}
 }

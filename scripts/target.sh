@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Sourced by package.sh and scripts/cross.sh after scripts/setup.sh. select_target <arch> picks the
-# Debian architecture to build for (empty: this machine's). For another one it installs the cross
+# Sourced by scripts/cross.sh after scripts/setup.sh, and by the packages' scripts. select_target
+# <arch> picks the Debian architecture to build for (empty: this machine's). For another one it installs the cross
 # compiler, the target's libraries from Debian's multiarch packages and qemu's user-mode emulator,
 # moves the build to build-<arch>/ (unless BUILD_DIR is set; $BUILD_SUFFIX follows the
 # architecture) and puts the toolchain file into
@@ -21,6 +21,17 @@ target_build_dir() {
         echo "$root_dir/build${BUILD_SUFFIX:-}"
     else
         echo "$root_dir/build-$1${BUILD_SUFFIX:-}"
+    fi
+}
+
+# The folder of scripts/debian_package.sh's packages for an architecture: build-deb/ for this
+# machine's and build-deb-<arch>/ for another, each followed by $BUILD_SUFFIX
+# (build-deb-arm64-debian13/).
+deb_dir() {
+    if [ "$1" = "$(dpkg --print-architecture)" ]; then
+        echo "$root_dir/build-deb${BUILD_SUFFIX:-}"
+    else
+        echo "$root_dir/build-deb-$1${BUILD_SUFFIX:-}"
     fi
 }
 
@@ -59,19 +70,3 @@ select_target() {
     build_dir="$(target_build_dir "$target")"
     target_args=("-DCMAKE_TOOLCHAIN_FILE=$root_dir/cmake/toolchain-$target.cmake")
 }
-
-# pack_debs <arch> <build folder> <folder for the packages>: CPack's Debian packages of the build.
-# Under umask 022 whatever the caller's: CPack writes the package's members with the modes that
-# the umask leaves (a umask of 002 made other bytes).
-pack_debs() (
-    local cpack=(cpack --config "$2/CPackConfig.cmake" -B "$3" -G DEB)
-    umask 022
-    target_tools "$1"
-    if [ -n "$triplet" ]; then
-        # With the environment naming the target, dpkg-shlibdeps reads the binaries with the
-        # target's objdump and looks for the target's libraries.
-        CC="$triplet-gcc" dpkg-architecture -a "$1" -c "${cpack[@]}"
-    else
-        "${cpack[@]}"
-    fi
-)

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Sourced by package.sh, scripts/check_reproducible.sh, scripts/debian_package.sh and
-# scripts/release.sh.
+# Sourced by scripts/debian_package.sh and scripts/release.sh.
 
 # project_version <source folder>: the version that CMakeLists.txt's project() names, as 1.0.0.
 project_version() {
@@ -11,8 +10,8 @@ project_version() {
     echo "$v"
 }
 
-# commit_time <source folder>: exports SOURCE_DATE_EPOCH, unless set, as the commit's time, to
-# which the packages clamp every time stamp.
+# commit_time <source folder>: exports SOURCE_DATE_EPOCH, unless set, as the commit's time, which
+# dates a snapshot's changelog entry and to which the packages clamp every time stamp.
 commit_time() {
     if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
         SOURCE_DATE_EPOCH="$(git -c safe.directory="$1" -C "$1" log -1 --format=%ct \

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the cross toolchain files: the target's compiler, libraries and Qt come from Debian's
 # multiarch packages (g++-<triplet>, qt6-base-dev:<arch>, ...), installed next to the host's, so
-# the sysroot is the host's own /. scripts/cross.sh installs them.
+# the sysroot is the host's own /. scripts/target.sh installs them, for scripts/cross.sh and
+# scripts/debian_package.sh.
 # Expects SPECTRO_CROSS_TRIPLET, CMAKE_SYSTEM_PROCESSOR and SPECTRO_CROSS_QEMU.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_C_COMPILER ${SPECTRO_CROSS_TRIPLET}-gcc)

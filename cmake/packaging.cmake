@@ -10,7 +10,7 @@ set(SPECTRO_APP_ID io.github.orvandel.spectrophotometer)
 
 # Who publishes the program, and under which terms: a distributor sets these when configuring.
 set(SPECTRO_HOMEPAGE "https://github.com/orvandel/spectrophotometer"
-    CACHE STRING "Project home page, named in the packages and the AppStream data")
+    CACHE STRING "Project home page, named in the AppStream data (debian/control's Homepage too)")
 set(SPECTRO_PROJECT_LICENSE GPL-3.0-or-later
     CACHE STRING "The program's licence as an SPDX expression (AppStream)")
 set(SPECTRO_APPSTREAM_SCREENSHOT_URL ""

@@ -30,15 +30,13 @@ what=() again=(-b)
 can_be_root
 need_build_deps "$root_dir"
 need_packages lintian xz-utils
-if [ "$target" = "$(dpkg --print-architecture)" ]; then
-    out="$(realpath -m "${1:-$(deb_dir "$target")}")"
-else
+if [ "$target" != "$(dpkg --print-architecture)" ]; then
     # The cross compiler, the target's libraries and qemu (scripts/target.sh); dpkg-buildpackage
     # checks Build-Depends for the target.
     select_target "$target"
-    out="$(realpath -m "${1:-$(deb_dir "$target")}")"
     what=(-a "$target" -B) again=(-a "$target" -B)
 fi
+out="$(realpath -m "${1:-$(deb_dir "$target")}")"
 [ "${SETUP_ONLY:-0}" != 1 ] || { echo "== what the build needs is installed"; exit 0; }
 
 git=(git -c safe.directory="$root_dir" -C "$root_dir")
@@ -118,7 +116,7 @@ for deb in "${debs[@]}"; do
 done
 mv -f "$out/first-pack/"* "$out/"
 rmdir "$out/first-pack"
-rm -f "$out/second-pack.log"
+rm -rf "$out/second-pack.log" "$tree"
 [ "$failed" -eq 0 ] || exit 1
 
 echo "== lintian $(basename "$changes")"

@@ -4,12 +4,11 @@
 #   ./bench.sh            offscreen (no display needed)
 #   ./bench.sh --xvfb     also start-up and latency in a real X11 window under Xvfb, the latency
 #                         also with a screen reader stand-in listening to every change, and how
-#                         far such a listener falls behind at 10 and 5000 lines a second
-#                         (installs xvfb, dbus, at-spi2-core, python3-pyatspi, xdotool)
+#                         far such a listener falls behind at 10 and 5000 lines a second (the
+#                         tools are the accessibility test's, in debian/control's Build-Depends)
 set -euo pipefail
 xvfb=0
 [ "${1:-}" = "--xvfb" ] && xvfb=1
-if [ "$xvfb" = 1 ]; then EXTRA_PACKAGES=(xvfb xauth dbus at-spi2-core python3-pyatspi xdotool); fi
 source "$(dirname "$0")/scripts/setup.sh"
 configure_and_build
 

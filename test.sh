@@ -2,8 +2,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything and runs every test. Adds the de_DE.UTF-8 locale to the system when missing.
 set -euo pipefail
-# The accessibility check needs Xvfb, an AT-SPI client, key presses and a D-Bus session of its own.
-EXTRA_PACKAGES=(xvfb xauth at-spi2-core python3-pyatspi xdotool dbus)
 source "$(dirname "$0")/scripts/setup.sh"
 need_utf8_locale de_DE # the readouts are tested under a decimal-comma locale
 

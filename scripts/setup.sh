@@ -30,7 +30,7 @@ need_qt_6_4() {
 need_qt_6_4
 # What the build and its tests need is debian/control's Build-Depends; git names snapshots.
 need_build_deps "$root_dir"
-need_packages git ${EXTRA_PACKAGES[@]+"${EXTRA_PACKAGES[@]}"}
+need_packages git
 need_qt_6_4
 
 # configure_and_build [cmake options]: every target, or only those in build_targets when it is set.

@@ -23,5 +23,12 @@ fi
 build_root trixie "$target"
 [ $# -gt 0 ] || set -- ./test.sh
 echo "== on Debian 13: $*"
+# The compilers' cache of the caller's builds (ccache), when they use one, serves these too.
+cache=()
+if [ -n "${CCACHE_DIR:-}" ] && [ "${CMAKE_CXX_COMPILER_LAUNCHER:-}" = ccache ]; then
+    root_ccache="$CCACHE_DIR"
+    cache=(CCACHE_DIR=/var/cache/ccache CCACHE_BASEDIR=/spectro
+        CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 run_in_root "$target" "$root_dir" BUILD_SUFFIX=-debian13 QT_QPA_PLATFORM=offscreen \
-    bash -c 'cd /spectro && exec "$@"' bash "$@"
+    ${cache[@]+"${cache[@]}"} bash -c 'cd /spectro && exec "$@"' bash "$@"

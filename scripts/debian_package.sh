@@ -78,6 +78,12 @@ if [ "$package_version" != "$version-1" ]; then
     mv "$tree/debian/changelog.new" "$tree/debian/changelog"
 fi
 trap 'rm -rf "$tree"' EXIT
+# Built with the compilers' cache (ccache, as CI builds), the tree's paths are hashed relative to
+# it, and dpkg-buildflags' -ffile-prefix-map (which maps the tree to ".") not at all: the tree of
+# another snapshot has another name, but the same sources compile to the same objects.
+if [ -n "${CCACHE_DIR:-}" ]; then
+    export CCACHE_BASEDIR="$tree" CCACHE_NOHASHDIR=1 CCACHE_IGNOREOPTIONS='-ffile-prefix-map=*'
+fi
 
 echo "== dpkg-buildpackage ${what[*]} in $tree"
 (cd "$tree" && umask 022 &&

@@ -278,7 +278,8 @@ build_root() {
 # run_in_root <root> <folder for /spectro, or ""> [NAME=value...] <command...>: runs the command
 # in the root, in a clean environment, with /proc, its own /dev/pts and /dev/shm mounted in a
 # namespace of its own that ends with the command. When $root_apt_cache names a folder, the root's
-# apt keeps the packages it fetches there (/var/cache/apt/archives).
+# apt keeps the packages it fetches there (/var/cache/apt/archives); $root_ccache, likewise, is its
+# /var/cache/ccache.
 run_in_root() {
     local root="$1" checkout="$2"
     shift 2
@@ -286,8 +287,8 @@ run_in_root() {
     # shellcheck disable=SC2016 # expanded by the inner bash
     unshare --mount --propagation private --pid --fork --kill-child bash -c '
         set -e
-        root="$1" checkout="$2" cache="$3"
-        shift 3
+        root="$1" checkout="$2" cache="$3" ccache="$4"
+        shift 4
         mount --bind "$root" "$root" # a mount point, so that namespaces work inside it too
         mount -t proc proc "$root/proc"
         # The device nodes that mmdebstrap made in the root, not the host'"'"'s /dev: terminals
@@ -302,7 +303,11 @@ run_in_root() {
         if [ -n "$cache" ]; then
             mount --bind "$cache" "$root/var/cache/apt/archives"
         fi
+        if [ -n "$ccache" ]; then
+            mkdir -p "$root/var/cache/ccache"
+            mount --bind "$ccache" "$root/var/cache/ccache"
+        fi
         chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
             PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
-    ' run_in_root "$root" "$checkout" "${root_apt_cache:-}" "$@"
+    ' run_in_root "$root" "$checkout" "${root_apt_cache:-}" "${root_ccache:-}" "$@"
 }

@@ -85,7 +85,7 @@ if [ -n "${CCACHE_DIR:-}" ]; then
     export CCACHE_BASEDIR="$tree" CCACHE_NOHASHDIR=1 CCACHE_IGNOREOPTIONS='-ffile-prefix-map=*'
 fi
 
-echo "== dpkg-buildpackage ${what[*]} in $tree"
+echo "== dpkg-buildpackage${what[*]:+ ${what[*]}} in $tree"
 (cd "$tree" && umask 022 &&
     DEB_BUILD_OPTIONS="parallel=${PARALLEL:-2} ${DEB_BUILD_OPTIONS:-}" \
         dpkg-buildpackage -us -uc ${what[@]+"${what[@]}"})

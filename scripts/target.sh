@@ -1,39 +1,33 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Sourced by scripts/cross.sh after scripts/setup.sh, and by the packages' scripts. select_target
-# <arch> picks the Debian architecture to build for (empty: this machine's). For another one it installs the cross
-# compiler, the target's libraries from Debian's multiarch packages and qemu's user-mode emulator,
-# moves the build to build-<arch>/ (unless BUILD_DIR is set; $BUILD_SUFFIX follows the
-# architecture) and puts the toolchain file into
-# target_args, for configure_and_build.
+# Sourced by scripts/cross.sh after scripts/setup.sh, and by the packages' scripts.
+# select_target <arch> picks the Debian architecture to build for (empty: this machine's). For
+# another one it installs the cross compiler, the target's libraries from Debian's multiarch
+# packages and qemu's user-mode emulator, moves the build to build-<arch>/ (unless BUILD_DIR is
+# set; $BUILD_SUFFIX follows the architecture) and puts the toolchain file into target_args, for
+# configure_and_build.
 
 # The target's side of setup.sh's packages: what the program, the tests and the virtual
 # instrument link. Qt Charts' CMake files need Qt OpenGL's, which qt6-base-dev only recommends.
 target_packages=(qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-serialport-dev qt6-qpa-plugins
     libboost-math-dev libsimavr-dev libelf-dev pkgconf)
 
-# The build folder for an architecture: $BUILD_DIR when set, else build/ for this machine's own
-# and build-<arch>/ for another, each followed by $BUILD_SUFFIX (build-arm64-debian13/).
-target_build_dir() {
-    if [ -n "${BUILD_DIR:-}" ]; then
-        echo "$BUILD_DIR"
-    elif [ "$1" = "$(dpkg --print-architecture)" ]; then
-        echo "$root_dir/build${BUILD_SUFFIX:-}"
-    else
-        echo "$root_dir/build-$1${BUILD_SUFFIX:-}"
-    fi
+# arch_dir <name> <arch>: the folder <name>/ for this machine's architecture and <name>-<arch>/
+# for another, followed by $BUILD_SUFFIX (build-deb-arm64-debian13/).
+arch_dir() {
+    local dir="$root_dir/$1"
+    [ "$2" = "$(dpkg --print-architecture)" ] || dir+="-$2"
+    echo "$dir${BUILD_SUFFIX:-}"
 }
 
-# The folder of scripts/debian_package.sh's packages for an architecture: build-deb/ for this
-# machine's and build-deb-<arch>/ for another, each followed by $BUILD_SUFFIX
-# (build-deb-arm64-debian13/).
-deb_dir() {
-    if [ "$1" = "$(dpkg --print-architecture)" ]; then
-        echo "$root_dir/build-deb${BUILD_SUFFIX:-}"
-    else
-        echo "$root_dir/build-deb-$1${BUILD_SUFFIX:-}"
-    fi
+# The build folder for an architecture: $BUILD_DIR when set, else build/ or build-<arch>/.
+target_build_dir() {
+    if [ -n "${BUILD_DIR:-}" ]; then echo "$BUILD_DIR"; else arch_dir build "$1"; fi
 }
+
+# The folder of scripts/debian_package.sh's packages for an architecture: build-deb/ or
+# build-deb-<arch>/.
+deb_dir() { arch_dir build-deb "$1"; }
 
 # target_tools <arch> sets triplet and qemu, the GNU triplet and user-mode emulator that the
 # toolchain files name; both are empty for this machine's own architecture.

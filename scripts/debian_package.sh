@@ -79,10 +79,12 @@ if [ "$package_version" != "$version-1" ]; then
 fi
 trap 'rm -rf "$tree"' EXIT
 # Built with the compilers' cache (ccache, as CI builds), the tree's paths are hashed relative to
-# it, and dpkg-buildflags' -ffile-prefix-map (which maps the tree to ".") not at all: the tree of
-# another snapshot has another name, but the same sources compile to the same objects.
+# it, and neither dpkg-buildflags' -ffile-prefix-map (which maps the tree to ".") nor Qt Test's
+# folders (which the tests undefine again) at all: the tree of another snapshot has another name,
+# but the same sources compile to the same objects.
 if [ -n "${CCACHE_DIR:-}" ]; then
-    export CCACHE_BASEDIR="$tree" CCACHE_NOHASHDIR=1 CCACHE_IGNOREOPTIONS='-ffile-prefix-map=*'
+    export CCACHE_BASEDIR="$tree" CCACHE_NOHASHDIR=1
+    export CCACHE_IGNOREOPTIONS='-ffile-prefix-map=* -DQT_TESTCASE_BUILDDIR=* -DQT_TESTCASE_SOURCEDIR=*'
 fi
 
 echo "== dpkg-buildpackage${what[*]:+ ${what[*]}} in $tree"

@@ -47,10 +47,7 @@ fi
 echo "== a link that leaves one of our own symbols unresolved fails the check: shown"
 
 mkdir -p "$build_dir"
-CC=clang CXX=clang++ cmake -S "$root_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++ \
-    -DBUILD_TESTING=ON -DSPECTRO_FIRMWARE=OFF -DSPECTRO_BENCH=OFF -DSPECTRO_LAB_GUIDE=OFF \
-    >"$build_dir/configure.log" 2>&1 ||
+cmake -S "$root_dir" --preset libcxx -B "$build_dir" >"$build_dir/configure.log" 2>&1 ||
     { cat "$build_dir/configure.log"; exit 1; }
 
 # Every program of the build: the program, the virtual instrument and the test programs.

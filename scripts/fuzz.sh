@@ -26,9 +26,7 @@ clang_major="$(clang++ -dumpversion | cut -d. -f1)"
 need_packages "libclang-rt-$clang_major-dev"
 [ "${SETUP_ONLY:-0}" != 1 ] || exit 0 # what it needs is installed (scripts/setup.sh)
 
-CC=clang CXX=clang++ cmake -S "$root_dir" -B "$build_dir" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPECTRO_FUZZ=ON -DBUILD_TESTING=OFF -DSPECTRO_FIRMWARE=OFF \
-    -DSPECTRO_LAB_GUIDE=OFF
+cmake -S "$root_dir" --preset fuzz -B "$build_dir"
 cmake --build "$build_dir" -j2 --target "${targets[@]/#/fuzz_}"
 
 # fuzz_one <target>: runs one target; its line of the summary goes to fuzz-<target>.summary.

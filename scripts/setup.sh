@@ -43,6 +43,6 @@ configure_and_build() {
         echo "== what the build needs is installed (SETUP_ONLY=1: nothing built)"
         exit 0
     fi
-    cmake -S "$root_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON "$@"
+    cmake -S "$root_dir" --preset release -B "$build_dir" "$@" # CMakePresets.json
     cmake --build "$build_dir" -j2 ${build_targets[@]+--target "${build_targets[@]}"}
 }

@@ -7,77 +7,54 @@
 # mounts runs in its own mount and PID namespaces: its mounts vanish with it, however it ends.
 
 # debian_sources <codename> [apt folder] [this system's codename]: one deb822 stanza for that
-# release from the Debian archive this machine's apt uses (apt folder /etc/apt), read as apt does:
-# sources.list, then sources.list.d/ by name, one-line "deb" entries (.list) and deb822 stanzas
-# (.sources, "Enabled: no" skipped). It takes the first source of binary packages with the
-# component main whose suite is this system's codename, failing that an alias (stable, ...), and
-# gives its addresses and Signed-By with the suite replaced. Whether it is Debian's is only known
+# release from the Debian archive this machine's apt uses (apt folder /etc/apt). apt itself reads
+# its sources (apt-get indextargets), in its order and with its rules for types, components and
+# "Enabled"; of the sources of binary packages with the component main, the first whose suite is
+# this system's codename is taken, failing that an alias (stable, ...). Its entry gives the
+# addresses, keyring and options, with the suite replaced. Whether it is Debian's is only known
 # from its Release file: release_is_debian checks that after fetching.
 debian_sources() {
-    local codename="$1" etc="${2:-/etc/apt}" host="${3:-}" files=() f
+    local codename="$1" etc="${2:-/etc/apt}" host="${3:-}" targets entry
     if [ -z "$host" ] && [ -r /etc/os-release ]; then
         host="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
     fi
-    [ ! -f "$etc/sources.list" ] || files+=("$etc/sources.list")
-    for f in "$etc"/sources.list.d/*; do
-        case "$f" in *.list | *.sources) [ ! -f "$f" ] || files+=("$f") ;; esac
-    done
-    [ "${#files[@]}" -gt 0 ] && awk -v host="$host" -v target="$codename" '
-        function rank(suite) {
-            if (host != "" && suite == host) return 1
-            return suite ~ /^(stable|testing|unstable|sid)$/ ? 2 : 0
-        }
-        function consider(types, suites, components, text,   n, s, i, r) {
-            if ((" " types " ") !~ / deb / || (" " components " ") !~ / main /) return
-            n = split(suites, s, " ")
-            for (i = 1; i <= n; i++) {
-                r = rank(s[i])
-                if (r && (!best || r < best)) { best = r; found = text }
-            }
-        }
-        function stanza_end(   k, text) {
-            if (value["enabled"] !~ /^(no|false)$/ && value["uris"] != "") {
-                text = "Types: deb\n"
-                for (k = 1; k <= n_keys; k++)
-                    if (keys[k] !~ /^(types|suites|components|enabled|architectures)$/)
-                        text = text raw[keys[k]]
-                consider(value["types"], value["suites"], value["components"],
-                    text "Suites: " target "\nComponents: main\n")
-            }
-            split("", value); split("", raw); n_keys = 0; last = ""
-        }
-        FNR == 1 { if (deb822) stanza_end(); deb822 = FILENAME ~ /\.sources$/ }
-        /^[ \t]*#/ { next }
-        deb822 && /^[ \t]*$/ { stanza_end(); next }
-        deb822 && /^[ \t]/ {
-            if (last != "") { raw[last] = raw[last] $0 "\n"; value[last] = value[last] " " $0 }
+    # Each line "<suite> <file>:<n>", the n-th line of a one-line file or the n-th stanza of a
+    # deb822 one.
+    # shellcheck disable=SC2016 # apt's fields, not the shell's
+    targets="$(apt-get -o Dir::Etc="$etc" indextargets --no-release-info \
+        --format '$(RELEASE) $(SOURCESENTRY)' 'Target-Of: deb' 'Component: main')" || return
+    entry="$(awk -v host="$host" '
+        $1 == host && host != "" { print $2; found = 1; exit }
+        alias == "" && $1 ~ /^(stable|testing|unstable|sid)$/ { alias = $2 }
+        END { if (!found && alias != "") print alias }' <<<"$targets")"
+    [ -n "$entry" ] || return 1
+    awk -v n="${entry##*:}" -v target="$codename" '
+        function tail() { printf "Suites: %s\nComponents: main\n", target }
+        FILENAME ~ /\.sources$/ {
+            if (/^[ \t]*#/) next
+            if (/^[ \t]*$/) { in_stanza = 0; next }
+            if (!in_stanza) { in_stanza = 1; stanza++; if (stanza == n) print "Types: deb" }
+            if (stanza != n) next
+            if (/^[ \t]/) { if (keep) print; next }
+            key = tolower($0); sub(/:.*/, "", key)
+            keep = key !~ /^(types|suites|components|enabled|architectures)$/
+            if (keep) print
             next
         }
-        deb822 {
-            last = tolower($0); sub(/:.*/, "", last); keys[++n_keys] = last; raw[last] = $0 "\n"
-            v = $0; sub(/^[^:]*:/, "", v)
-            gsub(/[ \t]+/, " ", v); sub(/^ /, "", v); sub(/ $/, "", v)
-            value[last] = tolower(last) == "enabled" ? tolower(v) : v
-            next
-        }
-        { sub(/#.*/, "") }
-        $1 == "deb" {
-            text = "Types: deb\n"; i = 2
+        FNR == n {
+            sub(/#.*/, ""); print "Types: deb"; i = 2
             if ($i ~ /^\[/) {
                 for (; i <= NF; i++) {
                     o = $i; gsub(/[][]/, "", o)
-                    if (o ~ /^signed-by=/) text = text "Signed-By: " substr(o, 11) "\n"
+                    if (o ~ /^signed-by=/) print "Signed-By: " substr(o, 11)
                     if ($i ~ /\]$/) break
                 }
                 i++
             }
-            components = ""
-            for (j = i + 2; j <= NF; j++) components = components " " $j
-            consider("deb", $(i + 1), components,
-                text "URIs: " $i "\nSuites: " target "\nComponents: main\n")
+            print "URIs: " $i; tail(); exit
         }
-        END { if (deb822) stanza_end(); if (best) printf "%s", found; else exit 1 }
-    ' "${files[@]}"
+        END { if (FILENAME ~ /\.sources$/) tail() }
+    ' "${entry%:*}"
 }
 
 # release_is_debian <apt lists folder> <codename>: true when every Release file apt fetched

@@ -138,9 +138,10 @@ URIs: http://mirror.example/debian
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 Suites: trixie
 Components: main" "$got"
+mkdir -p "$tmp/one/sources.list.d"
 printf '%s\n' "deb [ arch=amd64 signed-by=/k.gpg ] http://mirror.example/debian bookworm main" \
-    >"$tmp/whole/sources.list"
-got="$(debian_sources trixie "$tmp/whole" bookworm)" || got=none
+    >"$tmp/one/sources.list"
+got="$(debian_sources trixie "$tmp/one" bookworm)" || got=none
 result one_line_keyring "Types: deb
 Signed-By: /k.gpg
 URIs: http://mirror.example/debian

@@ -29,7 +29,8 @@ case "${1:-}" in arm64 | armhf) target="$1" && shift ;; esac
 what=() again=(-b)
 can_be_root
 need_build_deps "$root_dir"
-need_packages lintian xz-utils
+# git makes the upstream archive and names a snapshot.
+need_packages git lintian xz-utils
 if [ "$target" != "$(dpkg --print-architecture)" ]; then
     # The cross compiler, the target's libraries and qemu (scripts/target.sh); dpkg-buildpackage
     # checks Build-Depends for the target.

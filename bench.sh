@@ -15,9 +15,9 @@ configure_and_build
 cd "$build_dir" # the program reads its icon from the working directory
 export QT_QPA_PLATFORM=offscreen
 echo "== $(nproc) cores, $(uname -m), $(date -u +%Y-%m-%d)"
-./bench/bench_startup 20 2>/dev/null
+./bench/bench_startup 7 3 2>/dev/null
 if [ "$xvfb" = 1 ]; then
-    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" ./bench/bench_startup 20 2>/dev/null
+    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" ./bench/bench_startup 7 3 2>/dev/null
 fi
 ./bench/bench_ingest 1000000 2>/dev/null
 ./bench/bench_latency 1200 2>/dev/null

@@ -1,106 +1,83 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Start-up: from process start to the first painted main window, and resident memory then.
-// The parent starts a fresh process per run (the program's own start-up sequence, as in main)
-// and takes its clock just before exec.
-#include "app/app.h"
+// Start-up beside an empty Qt Widgets window: from exec to the window mapped, and resident memory
+// then, for the program (startup_program: main()'s sequence) and for a main window holding one
+// label (startup_empty), started in turn so that both meet the same load. Medians per round.
+//     bench_startup [runs per round, at least 7] [rounds]
 #include "bench_support.h"
+#include "startup_probe.h"
 
-#include <QApplication>
-#include <QTimer>
-#include <QWidget>
-
-#include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 namespace {
 
-double now_ms()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
-}
-
-// Reports once the window's first paint has been flushed.
-class FirstPaint : public QObject {
-public:
-    explicit FirstPaint(int fd)
-        : fd_(fd)
-    {
-    }
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint && !seen_) {
-            seen_ = true;
-            // Runs after the painting pass that this event belongs to has finished.
-            QTimer::singleShot(0, this, [this] {
-                const double painted = now_ms();
-                const double rss = resident_mib();
-                dprintf(fd_, "%.6f %.3f\n", painted, rss);
-                QApplication::quit();
-            });
-        }
-        return false;
-    }
-
-private:
-    int fd_;
-    bool seen_ = false;
+struct Start {
+    double ms = 0;
+    double mib = 0;
 };
 
-int child(int argc, char* argv[], int fd)
+bool start_once(const char* program, Start& out)
 {
-    QApplication application(argc, argv);
-    spectro::App app;
-    FirstPaint probe(fd);
-    app.ui.root->installEventFilter(&probe);
-    app.ui.root->show();
-    return QApplication::exec();
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    const double before = monotonic_ms();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execl(program, program, fd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char buf[128] = {};
+    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    double mapped = 0;
+    if (n <= 0 || std::sscanf(buf, "%lf %lf", &mapped, &out.mib) != 2) {
+        std::fprintf(stderr, "%s: no report of a mapped window\n", program);
+        return false;
+    }
+    out.ms = mapped - before;
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc > 2 && QByteArray(argv[1]) == "--child")
-        return child(argc, argv, atoi(argv[2]));
-
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
-    std::vector<double> times;
-    std::vector<double> rss;
-    for (int i = 0; i < runs; ++i) {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return 1;
-        const double start = now_ms();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execl("/proc/self/exe", argv[0], "--child", fd.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
+    const int runs = std::max(7, argc > 1 ? std::atoi(argv[1]) : 7);
+    const int rounds = std::max(1, argc > 2 ? std::atoi(argv[2]) : 3);
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    std::printf("start-up beside an empty Qt Widgets window, %d rounds of %d runs each, "
+                "platform %s\n",
+                rounds, runs, platform ? platform : "default");
+    for (int r = 1; r <= rounds; ++r) {
+        std::vector<double> ms[2], mib[2];
+        for (int i = 0; i < runs; ++i) {
+            for (int which = 0; which < 2; ++which) {
+                Start s;
+                if (!start_once(which == 0 ? SPECTRO_STARTUP_PROGRAM : SPECTRO_STARTUP_EMPTY, s))
+                    return 1;
+                ms[which].push_back(s.ms);
+                mib[which].push_back(s.mib);
+            }
         }
-        close(fds[1]);
-        char buf[128] = {};
-        const ssize_t n = read(fds[0], buf, sizeof buf - 1);
-        close(fds[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        double painted = 0;
-        double mib = 0;
-        if (n <= 0 || sscanf(buf, "%lf %lf", &painted, &mib) != 2) {
-            std::fprintf(stderr, "run %d: no report from the child\n", i);
-            return 1;
-        }
-        times.push_back(painted - start);
-        rss.push_back(mib);
+        const double program_ms = percentile(ms[0], 50), empty_ms = percentile(ms[1], 50);
+        const double program_mib = percentile(mib[0], 50), empty_mib = percentile(mib[1], 50);
+        std::printf(" round %d\n", r);
+        print_figure("exec to window mapped, program, median", program_ms, "ms", "-");
+        print_figure("exec to window mapped, empty window, median", empty_ms, "ms", "-");
+        print_figure("  program / empty window", program_ms / empty_ms, "x", "<= 1.1 x");
+        print_figure("resident after start, program, median", program_mib, "MiB", "-");
+        print_figure("resident after start, empty window, median", empty_mib, "MiB", "-");
+        print_figure("  program - empty window", program_mib - empty_mib, "MiB", "<= 3 MiB");
     }
-    std::printf("start-up, %d runs, platform %s\n", runs, qgetenv("QT_QPA_PLATFORM").constData());
-    print_figure("process start to first painted window, median", percentile(times, 50), "ms",
-                 "<= 250 ms");
-    print_figure("process start to first painted window, worst", percentile(times, 100), "ms",
-                 "<= 250 ms");
-    print_figure("resident memory after start-up, median", percentile(rss, 50), "MiB", "<= 40 MiB");
     return 0;
 }

@@ -18,6 +18,9 @@ public:
     QString port_name() const;
     // The pseudo-terminal's own path.
     QString path() const { return path_; }
+    // The descriptor of the terminal's own end, held by the device: where the line settings that a
+    // program set can be read, and set, while the program holds the port for itself.
+    int terminal() const { return slave_; }
 
     // Writes all of `bytes`; false when the device stays full for `timeout_ms` (nobody reads).
     bool write(const QByteArray& bytes, int timeout_ms = 5000);

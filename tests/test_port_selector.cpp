@@ -27,6 +27,15 @@ class TestPortSelector : public QObject, public WindowSession {
         return list;
     }
 
+    // The tool tips of the entries after the COM names.
+    QStringList tips() const
+    {
+        QStringList list;
+        for (int i = 20; i < app->ui.port->count(); ++i)
+            list << app->ui.port->itemData(i, Qt::ToolTipRole).toString();
+        return list;
+    }
+
     static QStringList com_names()
     {
         QStringList list;
@@ -116,8 +125,10 @@ private Q_SLOTS:
 
     void list_offers_the_system_ports_after_the_com_names()
     {
-        QStringList system = {QStringLiteral("/dev/ttyACM0"), QStringLiteral("COM5"),
-                              QStringLiteral("/dev/ttyUSB1"), QStringLiteral("/dev/ttyACM0")};
+        QList<SystemPort> system = {{QStringLiteral("/dev/ttyACM0"), QStringLiteral("Arduino Uno")},
+                                    {QStringLiteral("COM5"), QStringLiteral("USB Serial Device")},
+                                    {QStringLiteral("/dev/ttyUSB1"), QStringLiteral("FT232R")},
+                                    {QStringLiteral("/dev/ttyACM0"), QStringLiteral("Arduino")}};
         int asked = 0;
         selector()->system_ports = [&] {
             ++asked;
@@ -133,32 +144,64 @@ private Q_SLOTS:
         QCOMPARE(entries(), com_names() << "/dev/ttyACM0"
                                         << "/dev/ttyUSB1");
         QCOMPARE(port->currentText(), QStringLiteral("/dev/ttyUSB1"));
+        // What each port is, as its tool tip; the first report of a name counts.
+        QCOMPARE(tips(), (QStringList{"Arduino Uno", "FT232R"}));
+        QCOMPARE(port->itemData(4, Qt::ToolTipRole).toString(),
+                 QStringLiteral("USB Serial Device"));
+        QCOMPARE(port->itemData(3, Qt::ToolTipRole), QVariant());
 
         // The picked device goes away and another comes: the list follows, the text stays.
-        system = {QStringLiteral("/dev/ttyACM0"), QStringLiteral("/dev/ttyACM1")};
+        system = {{QStringLiteral("/dev/ttyACM0"), QStringLiteral("Arduino Uno")},
+                  {QStringLiteral("/dev/ttyACM1"), QString()}};
         port->showPopup();
         QCOMPARE(asked, 2);
         QCOMPARE(entries(), com_names() << "/dev/ttyACM0"
                                         << "/dev/ttyACM1");
+        QCOMPARE(tips(), (QStringList{"Arduino Uno", ""}));
+        QCOMPARE(port->itemData(21, Qt::ToolTipRole), QVariant()); // no empty tip
+        QCOMPARE(port->itemData(4, Qt::ToolTipRole), QVariant());  // COM5 is no longer reported
         QCOMPARE(port->currentText(), QStringLiteral("/dev/ttyUSB1"));
         port->hidePopup();
         QCOMPARE(port->currentText(), QStringLiteral("/dev/ttyUSB1"));
 
-        // Typed text wins over every refresh, even when it names a listed entry in another case.
+        // Another board on the same name: its description follows.
+        system[0].description = QStringLiteral("Arduino Leonardo");
+        port->showPopup();
+        port->hidePopup();
+        QCOMPARE(tips(), (QStringList{"Arduino Leonardo", ""}));
+
+        // Typed text wins over every refresh, even when it names a listed entry in another case,
+        // and when the entry the box stands on gets a tool tip.
+        port->setCurrentIndex(4);
+        QCOMPARE(port->currentText(), QStringLiteral("COM5"));
         for (const QString& typed : {QStringLiteral("/dev/mine"), QStringLiteral("/DEV/TTYACM1")}) {
             port->setEditText(typed);
             system.removeLast();
+            system.append({QStringLiteral("COM5"), typed + QStringLiteral(" board")});
             port->showPopup();
             port->hidePopup();
             QCOMPARE(port->currentText(), typed);
+            QCOMPARE(port->itemData(4, Qt::ToolTipRole).toString(),
+                     typed + QStringLiteral(" board"));
         }
-        QCOMPARE(asked, 4);
+        QCOMPARE(asked, 5);
+        QCOMPARE(entries(), com_names() << "/dev/ttyACM0");
+
+        // No ports at all: the COM names alone, without tips.
+        system.clear();
+        port->showPopup();
+        port->hidePopup();
+        QCOMPARE(asked, 6);
         QCOMPARE(entries(), com_names());
+        QCOMPARE(port->itemData(4, Qt::ToolTipRole), QVariant());
+        QCOMPARE(port->currentText(), QStringLiteral("/DEV/TTYACM1"));
     }
 
     void initial_text_stays_com3()
     {
-        selector()->system_ports = [] { return QStringList{QStringLiteral("/dev/ttyS0")}; };
+        selector()->system_ports = [] {
+            return QList<SystemPort>{{QStringLiteral("/dev/ttyS0"), QString()}};
+        };
         QCOMPARE(app->ui.port->currentText(), QStringLiteral("COM3"));
         app->ui.port->showPopup();
         app->ui.port->hidePopup();

@@ -3,14 +3,12 @@
 
 #include <QTest>
 
+#include <cerrno>
 #include <limits>
 
 using namespace spectro;
-using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(spectro::PortError)
 Q_DECLARE_METATYPE(spectro::ReadOutcome)
-Q_DECLARE_METATYPE(std::chrono::nanoseconds)
 
 class TestReadOutcome : public QObject {
     Q_OBJECT
@@ -18,84 +16,71 @@ class TestReadOutcome : public QObject {
 private Q_SLOTS:
     void decides_data_quiet_or_gone_data()
     {
-        using ns = std::chrono::nanoseconds;
-        constexpr auto most = ns::max();
-        constexpr auto big = std::numeric_limits<std::int64_t>::max();
-        QTest::addColumn<bool>("ready");
-        QTest::addColumn<PortError>("error");
+        constexpr qint64 most = std::numeric_limits<qint64>::max();
+        constexpr qint64 least = std::numeric_limits<qint64>::min();
+        constexpr int top_code = std::numeric_limits<int>::max();
+        constexpr int bottom_code = std::numeric_limits<int>::min();
+        QTest::addColumn<int>("wait_error");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<bool>("hung_up");
         QTest::addColumn<qint64>("bytes");
-        QTest::addColumn<ns>("asked");
-        QTest::addColumn<ns>("took");
+        QTest::addColumn<int>("read_error");
         QTest::addColumn<ReadOutcome>("outcome");
-        const auto none = PortError::none;
-        const auto timeout = PortError::timeout;
-        const auto other = PortError::other;
         const auto data = ReadOutcome::data;
         const auto quiet = ReadOutcome::quiet;
         const auto gone = ReadOutcome::gone;
 
-        QTest::newRow("bytes at once") << true << none << qint64(5) << ns(100ms) << ns(0) << data;
-        QTest::newRow("bytes after a while")
-            << true << none << qint64(1) << ns(100ms) << ns(99ms) << data;
-        QTest::newRow("bytes, stale timeout")
-            << true << timeout << qint64(3) << ns(100ms) << ns(1ms) << data;
-        QTest::newRow("bytes from a zero wait")
-            << true << none << qint64(4) << ns(0) << ns(0) << data;
-        QTest::newRow("most bytes") << true << none << qint64(big) << most << most << data;
+        QTest::newRow("bytes") << 0 << true << false << qint64(5) << 0 << data;
+        QTest::newRow("one byte") << 0 << true << false << qint64(1) << 0 << data;
+        QTest::newRow("most bytes") << 0 << true << false << most << 0 << data;
+        // What was sent before the line went is still read.
+        QTest::newRow("bytes, then hung up") << 0 << true << true << qint64(12) << 0 << data;
+        QTest::newRow("bytes, stale code") << 0 << true << false << qint64(3) << EIO << data;
 
-        QTest::newRow("timed out")
-            << false << timeout << qint64(0) << ns(100ms) << ns(100ms) << quiet;
-        QTest::newRow("timed out late")
-            << false << timeout << qint64(0) << ns(100ms) << ns(3s) << quiet;
-        QTest::newRow("no error, full wait")
-            << false << none << qint64(0) << ns(100ms) << ns(101ms) << quiet;
-        QTest::newRow("half the wait")
-            << false << none << qint64(0) << ns(100ms) << ns(50ms) << quiet;
-        QTest::newRow("zero wait at once") << false << none << qint64(0) << ns(0) << ns(0) << quiet;
-        QTest::newRow("zero wait, timeout")
-            << false << timeout << qint64(0) << ns(0) << ns(20us) << quiet;
-        QTest::newRow("one ms, full")
-            << false << timeout << qint64(0) << ns(1ms) << ns(1ms) << quiet;
-        QTest::newRow("longest wait, full")
-            << false << timeout << qint64(0) << most << most << quiet;
+        QTest::newRow("timed out") << 0 << false << false << qint64(0) << 0 << quiet;
+        QTest::newRow("wait cut by a signal") << EINTR << false << false << qint64(0) << 0 << quiet;
+        QTest::newRow("signal, with a stale hang-up")
+            << EINTR << false << true << qint64(0) << 0 << quiet;
+        QTest::newRow("nothing there after all")
+            << 0 << true << false << qint64(-1) << EAGAIN << quiet;
+        QTest::newRow("would block") << 0 << true << false << qint64(-1) << EWOULDBLOCK << quiet;
+        QTest::newRow("read cut by a signal") << 0 << true << false << qint64(-1) << EINTR << quiet;
 
-        QTest::newRow("read failed") << false << other << qint64(0) << ns(100ms) << ns(0) << gone;
-        QTest::newRow("failed after full wait")
-            << false << other << qint64(0) << ns(100ms) << ns(100ms) << gone;
-        QTest::newRow("failed with bytes")
-            << true << other << qint64(8) << ns(100ms) << ns(0) << gone;
-        QTest::newRow("failed on a zero wait")
-            << false << other << qint64(0) << ns(0) << ns(0) << gone;
-        QTest::newRow("ready, nothing read")
-            << true << none << qint64(0) << ns(100ms) << ns(0) << gone;
-        QTest::newRow("ready, read error")
-            << true << none << qint64(-1) << ns(100ms) << ns(0) << gone;
-        QTest::newRow("ready, nothing, zero wait")
-            << true << none << qint64(0) << ns(0) << ns(0) << gone;
-        QTest::newRow("ready, nothing, full wait")
-            << true << timeout << qint64(0) << ns(100ms) << ns(100ms) << gone;
-        QTest::newRow("returned at once")
-            << false << none << qint64(0) << ns(100ms) << ns(0) << gone;
-        QTest::newRow("returned at once, timeout")
-            << false << timeout << qint64(0) << ns(100ms) << ns(30us) << gone;
-        QTest::newRow("just under half")
-            << false << none << qint64(0) << ns(100ms) << ns(50ms - 1ns) << gone;
-        QTest::newRow("one ms, at once")
-            << false << none << qint64(0) << ns(1ms) << ns(10us) << gone;
-        QTest::newRow("longest wait, at once")
-            << false << none << qint64(0) << most << ns(0) << gone;
-        QTest::newRow("least bytes") << true << none << qint64(std::numeric_limits<qint64>::min())
-                                     << ns(100ms) << ns(0) << gone;
+        // A pseudo-terminal whose far end closed, a USB device pulled out.
+        QTest::newRow("hung up") << 0 << false << true << qint64(0) << 0 << gone;
+        QTest::newRow("hung up, nothing to read") << 0 << true << true << qint64(0) << 0 << gone;
+        QTest::newRow("hung up, would block") << 0 << true << true << qint64(-1) << EAGAIN << gone;
+        QTest::newRow("end of file") << 0 << true << false << qint64(0) << 0 << gone;
+        QTest::newRow("read: I/O error") << 0 << true << false << qint64(-1) << EIO << gone;
+        QTest::newRow("read: no such device or address")
+            << 0 << true << false << qint64(-1) << ENXIO << gone;
+        QTest::newRow("read: no such device") << 0 << true << false << qint64(-1) << ENODEV << gone;
+        QTest::newRow("read: bad descriptor") << 0 << true << false << qint64(-1) << EBADF << gone;
+        QTest::newRow("read failed, no code") << 0 << true << false << qint64(-1) << 0 << gone;
+        QTest::newRow("read failed, top code")
+            << 0 << true << false << qint64(-1) << top_code << gone;
+        QTest::newRow("read failed, bottom code")
+            << 0 << true << false << qint64(-1) << bottom_code << gone;
+        QTest::newRow("least bytes") << 0 << true << false << least << 0 << gone;
+        QTest::newRow("wait failed") << EBADF << false << false << qint64(0) << 0 << gone;
+        QTest::newRow("wait failed, no memory")
+            << ENOMEM << false << false << qint64(0) << 0 << gone;
+        QTest::newRow("wait failed, top code")
+            << top_code << false << false << qint64(0) << 0 << gone;
+        QTest::newRow("wait failed, bottom code")
+            << bottom_code << false << false << qint64(0) << 0 << gone;
+        QTest::newRow("wait failed, stale bytes")
+            << EBADF << true << false << qint64(7) << 0 << gone;
     }
     void decides_data_quiet_or_gone()
     {
-        QFETCH(bool, ready);
-        QFETCH(PortError, error);
+        QFETCH(int, wait_error);
+        QFETCH(bool, readable);
+        QFETCH(bool, hung_up);
         QFETCH(qint64, bytes);
-        QFETCH(std::chrono::nanoseconds, asked);
-        QFETCH(std::chrono::nanoseconds, took);
+        QFETCH(int, read_error);
         QFETCH(ReadOutcome, outcome);
-        QCOMPARE(read_outcome({ready, error, bytes, asked, took}), outcome);
+        QCOMPARE(read_outcome({wait_error, readable, hung_up, bytes, read_error}), outcome);
     }
 };
 

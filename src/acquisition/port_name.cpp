@@ -1,7 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "acquisition/port_name.h"
 
+#include <cerrno>
+
 namespace spectro {
+
+QString port_path(const QString& port_name, Platform platform)
+{
+    if (port_name.isEmpty())
+        return {};
+    if (platform == Platform::Windows) {
+        const QLatin1String device_prefix("\\\\.\\");
+        return port_name.startsWith(device_prefix) ? port_name : QString(device_prefix) + port_name;
+    }
+    return port_name.startsWith(QLatin1Char('/')) ? port_name : QStringLiteral("/dev/") + port_name;
+}
 
 QString port_identity(const QString& port_name, Platform platform)
 {
@@ -15,27 +28,40 @@ QString port_identity(const QString& port_name, Platform platform)
         return name.toUpper(); // Windows device names ignore case
     }
 
-    QString path = port_name;
-    if (!path.startsWith(QLatin1Char('/')))
-        path.prepend(QLatin1String("/dev/"));
+    QString path = port_path(port_name, platform);
     const QLatin1String dial_in("/dev/tty.");
     if (platform == Platform::MacOS && path.startsWith(dial_in))
         path.replace(0, dial_in.size(), QLatin1String("/dev/cu."));
     return path;
 }
 
-OpenFailure classify_open_failure(bool permission_error, bool not_found, const QString& text,
-                                  Platform platform)
+OpenFailure classify_open_failure(int code, Platform platform)
 {
-    if (not_found)
+    if (platform == Platform::Windows) {
+        // The system error codes, as numbers: this file builds on every system.
+        constexpr int file_not_found = 2;     // ERROR_FILE_NOT_FOUND
+        constexpr int path_not_found = 3;     // ERROR_PATH_NOT_FOUND
+        constexpr int access_denied = 5;      // ERROR_ACCESS_DENIED
+        constexpr int sharing_violation = 32; // ERROR_SHARING_VIOLATION
+        switch (code) {
+        case file_not_found:
+        case path_not_found:
+            return OpenFailure::not_found;
+        case access_denied:
+        case sharing_violation:
+            return OpenFailure::held;
+        default:
+            return OpenFailure::other;
+        }
+    }
+    // Not a switch: EWOULDBLOCK and EAGAIN may be one number.
+    if (code == ENOENT || code == ENODEV || code == ENXIO)
         return OpenFailure::not_found;
-    if (!permission_error)
-        return OpenFailure::other;
-    if (platform == Platform::Windows ||
-        text.contains(QLatin1String("lock"), Qt::CaseInsensitive) ||
-        text.contains(QLatin1String("busy"), Qt::CaseInsensitive))
+    if (code == EBUSY || code == EWOULDBLOCK)
         return OpenFailure::held;
-    return OpenFailure::not_allowed;
+    if (code == EACCES || code == EPERM)
+        return OpenFailure::not_allowed;
+    return OpenFailure::other;
 }
 
 QString open_failure_advice(OpenFailure failure)

@@ -18,6 +18,11 @@ constexpr Platform this_platform =
     Platform::Linux;
 #endif
 
+// The path that opens the port named `port_name` on `platform`, the name being used as typed: on
+// Windows "\\.\" before it (which COM10 and above need), elsewhere the name under /dev/ when it
+// is relative. An empty name stays empty: it names no port.
+QString port_path(const QString& port_name, Platform platform);
+
 // One spelling for every name of a port on `platform`, from the name alone (no file is looked at):
 // on Windows the name without the "\\.\" prefix, in upper case (COM5, com5 and \\.\COM5); on macOS
 // and Linux the path, under /dev/ when the name is relative, and on macOS the call-out device
@@ -27,13 +32,13 @@ QString port_identity(const QString& port_name, Platform platform);
 // Why a port could not be opened, as far as the operator can act on it.
 enum class OpenFailure { other, not_found, held, not_allowed };
 
-// From the serial library's kind of error and its words: a permission error is another program
-// holding the port when it comes from the port's lock file or a busy device, and always on
-// Windows, where any user may open a free port; otherwise this user may not open it.
-OpenFailure classify_open_failure(bool permission_error, bool not_found, const QString& text,
-                                  Platform platform);
+// From the system's code for the failure, never from its words (Windows words them in the user's
+// language): errno on macOS and Linux, as this build's <cerrno> numbers it, GetLastError() on
+// Windows. A port in use is refused as busy, by the lock of another copy of this program too; on
+// Windows, where any user may open a free port, a denied access is another program holding it.
+OpenFailure classify_open_failure(int code, Platform platform);
 
-// What to do about a port that could not be opened, for the line under the library's own words;
+// What to do about a port that could not be opened, for the line under the system's own words;
 // empty when there is nothing better to say than those words.
 QString open_failure_advice(OpenFailure failure);
 

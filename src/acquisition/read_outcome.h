@@ -2,27 +2,26 @@
 // What one wait on the serial port came to: data, a quiet spell, or a device that is gone.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 
 namespace spectro {
 
 enum class ReadOutcome { data, quiet, gone };
 
-// The port's error after a wait, in the port's own terms but without depending on it.
-enum class PortError { none, timeout, other };
-
+// What the system said of one wait for the port and of the read after it, in plain terms. Codes
+// are errno's; a system with codes of its own says which of these it meant.
 struct WaitReport {
-    bool ready = false;                // the wait reported something to read
-    PortError error = PortError::none; // after the wait and the read
-    std::int64_t bytes_read = 0;       // what the read after a ready wait returned
-    std::chrono::nanoseconds asked{0}; // how long the wait was allowed to take
-    std::chrono::nanoseconds took{0};  // how long it took
+    int wait_error = 0;          // the wait failed with this code
+    bool readable = false;       // the wait found something to read (POLLIN)
+    bool hung_up = false;        // the line hung up or failed (POLLHUP, POLLERR, POLLNVAL)
+    std::int64_t bytes_read = 0; // what the read after a readable wait returned; below 0 it failed
+    int read_error = 0;          // the code of that failure
 };
 
-// A device that fails, that is readable yet gives nothing (hung up: end of file), or whose wait
-// gives up at once with nothing to read and no error is gone. Qt versions differ in which of
-// these a vanished terminal shows, so all three count.
+// Bytes read are data, even from a line that has just hung up: they were sent before it went. A
+// wait or read cut short by a signal, or a read that finds nothing after all, is a quiet spell. A
+// line that hung up, a read at end of file, and every other failure (a USB device pulled out fails
+// with EIO, ENXIO or ENODEV) mean the device is gone.
 ReadOutcome read_outcome(const WaitReport& report);
 
 } // namespace spectro

@@ -3,10 +3,9 @@
 
 #include "acquisition/line_framer.h"
 #include "acquisition/number_syntax.h"
-#include "acquisition/read_outcome.h"
+#include "acquisition/serial_port.h"
 
 #include <QFileInfo>
-#include <QSerialPort>
 #include <QThread>
 
 #include <algorithm>
@@ -47,48 +46,10 @@ struct SerialReader::Control {
 
 namespace {
 
-void configure(QSerialPort& port, const QString& name)
-{
-    // An empty name stays empty: QSerialPort would make it "/dev/", a directory, and report a
-    // failed ioctl instead of the missing port.
-    if (!name.isEmpty())
-        port.setPortName(name);
-    port.setBaudRate(QSerialPort::Baud9600);
-    port.setDataBits(QSerialPort::Data8);
-    port.setParity(QSerialPort::NoParity);
-    port.setStopBits(QSerialPort::OneStop);
-    port.setFlowControl(QSerialPort::NoFlowControl);
-}
-
-// Opens the port and asserts DTR. A failure to assert it (a pseudo-terminal has no modem lines)
-// is no failure to open.
-bool open_port(QSerialPort& port, const QString& name)
-{
-    configure(port, name);
-    if (!port.open(QIODevice::ReadOnly))
-        return false;
-    // Boards with a native USB port send nothing until the terminal is ready.
-    if (!port.setDataTerminalReady(true))
-        port.clearError();
-    return true;
-}
-
-PortError port_error(QSerialPort::SerialPortError error)
-{
-    switch (error) {
-    case QSerialPort::NoError:
-        return PortError::none;
-    case QSerialPort::TimeoutError:
-        return PortError::timeout;
-    default:
-        return PortError::other;
-    }
-}
-
-void read_loop(QSerialPort& port, const QString& name, SerialReader::Control& control,
+void read_loop(SerialPort& port, const QString& name, SerialReader::Control& control,
                const SerialReader::Sink& sink, const SerialReader::Presence& presence)
 {
-    bool present = port.isOpen();
+    bool present = port.is_open();
     const auto tell = [&](bool now_present) {
         if (present == now_present)
             return;
@@ -100,15 +61,16 @@ void read_loop(QSerialPort& port, const QString& name, SerialReader::Control& co
         control.hand_over([&] { presence(false); });
     using Clock = LineFramer::Clock;
     LineFramer framer;
+    QByteArray chunk;
     const auto emit_line = [&](std::string_view line) {
         if (const auto v = parse_line(line))
             control.hand_over([&] { sink(*v); });
     };
 
     while (!control.stop.load()) {
-        if (!port.isOpen()) {
+        if (!port.is_open()) {
             // The device is gone: try again at a calm pace until it is back or we are stopped.
-            if (!open_port(port, name)) {
+            if (!port.open(name)) {
                 if (!control.pause(SerialReader::retry_pause))
                     break;
                 continue;
@@ -123,13 +85,7 @@ void read_loop(QSerialPort& port, const QString& name, SerialReader::Control& co
                 std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
             wait = std::clamp(left, 0ms, wait);
         }
-        const auto started = Clock::now();
-        const bool ready = port.waitForReadyRead(static_cast<int>(wait.count()));
-        const auto took = Clock::now() - started;
-        const QByteArray chunk = ready ? port.readAll() : QByteArray();
-        const ReadOutcome outcome =
-            read_outcome({ready, port_error(port.error()), chunk.size(), wait, took});
-        port.clearError();
+        const ReadOutcome outcome = port.read(chunk, wait);
         switch (outcome) {
         case ReadOutcome::data:
             framer.feed(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())),
@@ -142,7 +98,6 @@ void read_loop(QSerialPort& port, const QString& name, SerialReader::Control& co
             // Unplugged or hung up: drop the partial line, close, and pause before the next
             // attempt so that a vanished device costs no processor time.
             port.close();
-            port.clearError();
             tell(false);
             if (!control.pause(SerialReader::retry_pause))
                 return;
@@ -155,19 +110,18 @@ void thread_main(const std::shared_ptr<SerialReader::Control>& control, const QS
                  const SerialReader::Sink& sink, const SerialReader::Presence& presence,
                  bool retrying)
 {
-    QSerialPort port;
+    SerialPort port;
     if (!retrying) {
-        const bool opened = open_port(port, name);
+        const bool opened = port.open(name);
         {
             std::lock_guard lock(control->m);
             control->open_reported = true;
             control->open_ok = opened;
-            control->open_error = opened ? QString() : port.errorString();
-            control->open_advice = opened ? QString()
-                                          : open_failure_advice(classify_open_failure(
-                                                port.error() == QSerialPort::PermissionError,
-                                                port.error() == QSerialPort::DeviceNotFoundError,
-                                                port.errorString(), this_platform));
+            control->open_error = port.error().text;
+            control->open_advice =
+                opened
+                    ? QString()
+                    : open_failure_advice(classify_open_failure(port.error().code, this_platform));
         }
         control->cv.notify_all();
         if (!opened)

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/port_selector.h"
 
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QSerialPortInfo>
 
 namespace spectro {
 
@@ -41,41 +41,45 @@ void PortSelector::showPopup()
     QComboBox::showPopup();
 }
 
-void PortSelector::offer_system_ports(const QStringList& ports)
+void PortSelector::offer_system_ports(const QList<SystemPort>& ports)
 {
-    QStringList offered;
+    QHash<QString, QString> description; // the first report of a name counts
+    QStringList listed;
     for (int i = 0; i < com_entries; ++i)
-        offered << itemText(i);
-    for (const QString& port : ports)
-        if (!port.isEmpty() && !offered.contains(port))
+        listed << itemText(i);
+    QList<SystemPort> offered; // after the COM names
+    for (const SystemPort& port : ports) {
+        if (port.name.isEmpty() || description.contains(port.name))
+            continue;
+        description.insert(port.name, port.description);
+        if (!listed.contains(port.name))
             offered << port;
+    }
 
-    QStringList current;
-    for (int i = 0; i < count(); ++i)
-        current << itemText(i);
-    if (offered == current)
-        return;
-
-    // Removing the entry last picked makes the box show another one: put the text back.
+    // Any change to the entry the box stands on, its tool tip too, makes the box show that entry's
+    // text: put the text back.
     const QString text = currentText();
-    while (count() > com_entries)
-        removeItem(count() - 1);
-    addItems(offered.mid(com_entries));
+    const auto set_tip = [this](int row, const QString& tip) {
+        if (itemData(row, Qt::ToolTipRole).toString() != tip)
+            setItemData(row, tip.isEmpty() ? QVariant() : QVariant(tip), Qt::ToolTipRole);
+    };
+    // A COM name the system reports is the entry already there.
+    for (int i = 0; i < com_entries; ++i)
+        set_tip(i, description.value(itemText(i)));
+
+    QList<SystemPort> current;
+    for (int i = com_entries; i < count(); ++i)
+        current.append({itemText(i), itemData(i, Qt::ToolTipRole).toString()});
+    if (offered != current) {
+        while (count() > com_entries)
+            removeItem(count() - 1);
+        for (const SystemPort& port : offered) {
+            addItem(port.name);
+            set_tip(count() - 1, port.description);
+        }
+    }
     if (currentText() != text)
         setEditText(text);
-}
-
-QStringList serial_ports_of_the_system()
-{
-    QStringList names;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-#ifdef Q_OS_WIN
-        names << info.portName();
-#else
-        names << info.systemLocation();
-#endif
-    }
-    return names;
 }
 
 } // namespace spectro

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The port selector: the names COM1 to COM20, then the serial ports the system reports, asked
-// anew each time the list opens. The text in the box is used exactly as typed.
+// anew each time the list opens, each with what it is as its tool tip. The text in the box is used
+// exactly as typed.
 #pragma once
 
+#include "acquisition/port_list.h"
+
 #include <QComboBox>
-#include <QStringList>
 
 #include <functional>
 
@@ -18,7 +20,7 @@ public:
     explicit PortSelector(QWidget* parent = nullptr);
 
     // Where the list takes the system's ports from; serial_ports_of_the_system() unless replaced.
-    std::function<QStringList()> system_ports;
+    std::function<QList<SystemPort>()> system_ports;
 
     // Called once for each Return or Enter in the box (after the box has taken the text as
     // typed), not when it picks an entry from the open list, nor for a held key's repeats.
@@ -30,11 +32,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    void offer_system_ports(const QStringList& ports);
+    void offer_system_ports(const QList<SystemPort>& ports);
 };
-
-// The serial ports the system reports, as they are typed to open them: "COM7" on Windows, the
-// device path ("/dev/ttyACM0", "/dev/cu.usbmodem1101") elsewhere.
-QStringList serial_ports_of_the_system();
 
 } // namespace spectro

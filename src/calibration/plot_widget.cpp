@@ -1,0 +1,289 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "calibration/plot_widget.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace spectro {
+
+namespace {
+
+// The usual first two plot colours: blue standards, an orange fitted line; a standard off the
+// line differs by shape as well as colour.
+const QColor standard_blue(0x1f, 0x77, 0xb4);
+const QColor line_orange(0xff, 0x7f, 0x0e);
+const QColor off_line_red(0xd6, 0x27, 0x28);
+// The box: white at 80 % opacity, with a frame and text that stay dark on it whatever the palette.
+const QColor box_white(255, 255, 255, 204);
+const QColor box_frame(0, 0, 0, 204);
+
+QColor mixed(const QColor& a, const QColor& b, double share_of_b)
+{
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * share_of_b),
+                            float(a.greenF() + (b.greenF() - a.greenF()) * share_of_b),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * share_of_b));
+}
+
+// An equilateral triangle, point up, `width` wide, whose centre (of its area, and of the circle
+// within it) lies at `centre`: its inside, however thick its border, keeps that centre.
+// The plot's least size whatever its labels; the window may ask for more height.
+constexpr QSize least_size(200, 150);
+
+QPolygonF triangle(QPointF centre, double width)
+{
+    const double h = width * std::sqrt(3.0) / 2;
+    return QPolygonF({centre + QPointF(0, -2 * h / 3), centre + QPointF(width / 2, h / 3),
+                      centre + QPointF(-width / 2, h / 3)});
+}
+
+void draw_circle(QPainter& p, QPointF centre, double diameter)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(standard_blue);
+    p.drawEllipse(centre, diameter / 2, diameter / 2);
+}
+
+void draw_triangle(QPainter& p, QPointF centre, double width)
+{
+    QPen pen(Qt::black, 1);
+    pen.setJoinStyle(Qt::MiterJoin);
+    p.setPen(pen);
+    p.setBrush(off_line_red);
+    p.drawPolygon(triangle(centre, width));
+}
+
+void draw_text(QPainter& p, const PlacedText& t, int flags = Qt::AlignCenter)
+{
+    if (t.text.isEmpty())
+        return;
+    if (!t.upright) {
+        p.drawText(t.rect, flags, t.text);
+        return;
+    }
+    p.save();
+    p.translate(t.rect.bottomLeft());
+    p.rotate(-90);
+    p.drawText(QRectF(0, 0, t.rect.height(), t.rect.width()), flags, t.text);
+    p.restore();
+}
+
+} // namespace
+
+PlotWidget::PlotWidget(QWidget* parent)
+    : QWidget(parent)
+{
+    // A click or Tab gives the plot the focus; the Copy key then puts it in the clipboard.
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(least_size);
+    lay_out();
+}
+
+void PlotWidget::set_title(const QString& title)
+{
+    if (title == title_)
+        return;
+    title_ = title;
+    lay_out();
+}
+
+void PlotWidget::set_content(PlotContent content)
+{
+    content_ = std::move(content);
+    lay_out();
+}
+
+void PlotWidget::set_least_height(int height)
+{
+    least_height_ = height;
+    keep_least_height();
+}
+
+void PlotWidget::keep_least_height()
+{
+    const int least = std::max({least_size.height(), least_height_, geometry_.upright_height});
+    if (minimumHeight() != least)
+        setMinimumHeight(least);
+}
+
+void PlotWidget::lay_out()
+{
+    geometry_ = lay_out_plot(content_, title_, size(), font());
+    keep_least_height();
+    update();
+    Q_EMIT laid_out();
+}
+
+QImage PlotWidget::image()
+{
+    const double ratio = devicePixelRatioF();
+    QImage out(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(ratio);
+    render(&out, QPoint(), QRegion(), QWidget::DrawWindowBackground); // children: the focus frame
+    return out;
+}
+
+bool PlotWidget::event(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(e);
+        if (geometry_.box.contains(help->pos()) && !geometry_.box_tip.isEmpty()) {
+            QToolTip::showText(help->globalPos(), geometry_.box_tip, this,
+                               geometry_.box.toAlignedRect());
+        } else {
+            QToolTip::hideText();
+            e->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void PlotWidget::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::FontChange)
+        lay_out();
+    else if (e->type() == QEvent::PaletteChange)
+        update();
+    QWidget::changeEvent(e);
+}
+
+void PlotWidget::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    lay_out();
+}
+
+void PlotWidget::keyPressEvent(QKeyEvent* e)
+{
+    if (e->matches(QKeySequence::Copy)) {
+        QGuiApplication::clipboard()->setImage(image());
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void PlotWidget::make_stamps(double scale)
+{
+    stamps_.scale = scale;
+    // Room for the larger marker and its border at any offset, in whole device pixels.
+    stamps_.size = 2 * static_cast<int>(std::ceil((off_line_marker_size / 2 + 2) * scale));
+    const double half = stamps_.size / 2.0;
+    for (int py = 0; py < Stamps::phases; ++py) {
+        for (int px = 0; px < Stamps::phases; ++px) {
+            const int i = py * Stamps::phases + px;
+            const QPointF centre((half + double(px) / Stamps::phases) / scale,
+                                 (half + double(py) / Stamps::phases) / scale);
+            for (QImage* stamp : {&stamps_.circle[std::size_t(i)], &stamps_.triangle[std::size_t(i)]}) {
+                *stamp = QImage(stamps_.size, stamps_.size, QImage::Format_ARGB32_Premultiplied);
+                stamp->setDevicePixelRatio(scale);
+                stamp->fill(Qt::transparent);
+                QPainter p(stamp);
+                p.setRenderHint(QPainter::Antialiasing);
+                if (stamp == &stamps_.circle[std::size_t(i)])
+                    draw_circle(p, centre, standard_marker_size);
+                else
+                    draw_triangle(p, centre, off_line_marker_size);
+            }
+        }
+    }
+}
+
+void PlotWidget::paintEvent(QPaintEvent*)
+{
+    const PlotGeometry& g = geometry_;
+    QPainter p(this);
+    const QPalette& pal = palette();
+    const QColor background = pal.color(QPalette::Base);
+    const QColor ink = pal.color(QPalette::Text);
+    p.fillRect(rect(), background);
+
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(ink);
+    if (!g.title.text.isEmpty()) {
+        p.setFont(plot_title_font(font()));
+        draw_text(p, g.title);
+    }
+    if (g.area.isEmpty())
+        return;
+    const QRectF& a = g.area;
+
+    // Grid lines at the ticks, the frame just outside the plot, the ticks outside it: every line
+    // one pixel wide and through the middle of its pixels, so that it stays sharp.
+    p.setPen(QPen(mixed(background, ink, 0.12), 1));
+    for (double x : g.x_ticks)
+        p.drawLine(QPointF(x, a.top()), QPointF(x, a.bottom()));
+    for (double y : g.y_ticks)
+        p.drawLine(QPointF(a.left(), y), QPointF(a.right(), y));
+    QPen frame(ink, 1);
+    frame.setCapStyle(Qt::SquareCap);
+    p.setPen(frame);
+    p.drawRect(a.adjusted(-0.5, -0.5, 0.5, 0.5));
+    p.setPen(QPen(ink, 1, Qt::SolidLine, Qt::FlatCap));
+    for (double x : g.x_ticks)
+        p.drawLine(QPointF(x, a.bottom() + 1), QPointF(x, a.bottom() + 1 + plot_tick_length));
+    for (double y : g.y_ticks)
+        p.drawLine(QPointF(a.left() - 1, y), QPointF(a.left() - 1 - plot_tick_length, y));
+
+    p.setFont(font());
+    for (const PlacedText& t : g.x_labels)
+        draw_text(p, t);
+    for (const PlacedText& t : g.y_labels)
+        draw_text(p, t, Qt::AlignRight | Qt::AlignVCenter);
+    p.setFont(axis_title_font(font()));
+    draw_text(p, g.x_title);
+    draw_text(p, g.y_title);
+
+    QPen line_pen(line_orange, fitted_line_width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+    p.setPen(line_pen);
+    p.drawPolyline(g.line);
+
+    // Stamped at the device pixel nearest to a quarter pixel below each centre.
+    const QTransform to_device = p.deviceTransform();
+    const double scale = std::hypot(to_device.m11(), to_device.m12());
+    if (stamps_.scale != scale)
+        make_stamps(scale);
+    const QTransform to_logical = to_device.inverted();
+    const auto stamp = [&](const std::array<QImage, Stamps::phases * Stamps::phases>& images,
+                           QPointF centre) {
+        const QPointF d = to_device.map(centre) * double(Stamps::phases);
+        const double qx = std::round(d.x()), qy = std::round(d.y());
+        const double ix = std::floor(qx / Stamps::phases), iy = std::floor(qy / Stamps::phases);
+        const int px = int(qx - ix * Stamps::phases), py = int(qy - iy * Stamps::phases);
+        const QPointF corner(ix - stamps_.size / 2, iy - stamps_.size / 2);
+        p.drawImage(to_logical.map(corner), images[std::size_t(py * Stamps::phases + px)]);
+    };
+    for (const QPointF& c : g.standards)
+        stamp(stamps_.circle, c);
+    for (const QPointF& c : g.off_line)
+        stamp(stamps_.triangle, c);
+
+    if (!g.box.isEmpty()) {
+        p.setPen(QPen(box_frame, 1));
+        p.setBrush(box_white);
+        p.drawRect(g.box.adjusted(0.5, 0.5, -0.5, -0.5));
+        p.setPen(Qt::black);
+        p.setFont(font());
+        for (const PlacedText& t : g.box_lines)
+            draw_text(p, t, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+    if (!g.legend.text.isEmpty()) {
+        stamp(stamps_.triangle, g.legend_mark);
+        p.setPen(ink);
+        p.setFont(font());
+        draw_text(p, g.legend, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+}
+
+} // namespace spectro

@@ -16,10 +16,17 @@ constexpr double gap = 3.0;
 // beside them, however small the window (a small screen shrinks the plot otherwise).
 constexpr int upright_plot_lines = 24;
 
-// A tick's share of its axis, from 0 at the range's start to 1 at its end.
+constexpr int text_wrap = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+
+// A value's share of its axis, from 0 at the range's start to 1 at its end; a tick is in axis
+// units already, a data value not.
+double tick_share(double tick, const AxisTicks& t)
+{
+    return (tick - t.lo) / (t.hi - t.lo);
+}
 double share(double v, const AxisTicks& t)
 {
-    return (to_axis_units(v, t) - t.lo) / (t.hi - t.lo);
+    return tick_share(to_axis_units(v, t), t);
 }
 
 // The middle of the pixel a line of one pixel covers there, so that it is drawn sharp.
@@ -84,10 +91,10 @@ PlotGeometry lay_out_plot(const PlotContent& content, const QString& title, QSiz
 
     double top = pad;
     if (!title.isEmpty()) {
-        const QString shown = heading.elidedText(title, Qt::ElideRight, width - 2 * pad);
-        const double w = heading.horizontalAdvance(shown);
-        g.title = {shown, whole_pixels({(width - w) / 2, top, w, heading.height()})};
-        top += heading.height() + gap;
+        // Wrapped rather than cut: a request has to be read whole.
+        const QRectF room(pad, top, std::max(1.0, width - 2 * pad), height);
+        g.title = {title, whole_pixels(heading.boundingRect(room, text_wrap, title))};
+        top = g.title.rect.bottom() + gap;
     }
     if (!content.axes)
         return g;
@@ -108,8 +115,8 @@ PlotGeometry lay_out_plot(const PlotContent& content, const QString& title, QSiz
     const QStringList x_texts = tick_labels(content.x_ticks);
     std::vector<double> x_at, x_widths;
     for (qsizetype i = 0; i < x_texts.size(); ++i) {
-        const double at = left + share(content.x_ticks.ticks[std::size_t(i)], content.x_ticks) *
-                                     (right - left);
+        const double at =
+            left + tick_share(content.x_ticks.ticks[std::size_t(i)], content.x_ticks) * (right - left);
         x_at.push_back(on_pixel(at));
         x_widths.push_back(text.horizontalAdvance(x_texts[i]));
     }
@@ -126,7 +133,12 @@ PlotGeometry lay_out_plot(const PlotContent& content, const QString& title, QSiz
         labels_below = std::max(labels_below, std::ceil(line / 2) + gap);
     const double band = flat ? line : std::ceil(longest);
     const bool legend = !content.off_line.isEmpty();
-    const double legend_height = std::max(line, off_line_marker_size);
+    const double mark_room = off_line_marker_size + 2 * gap;
+    const QRectF legend_text =
+        legend ? text.boundingRect(QRectF(0, 0, std::max(1.0, width - 2 * pad - mark_room), height),
+                                   text_wrap, off_line_legend)
+               : QRectF();
+    const double legend_height = std::max(legend_text.height(), off_line_marker_size);
     double below = labels_below + band + pad;
     if (!content.x_title.isEmpty())
         below += gap + bold.height();
@@ -136,10 +148,19 @@ PlotGeometry lay_out_plot(const PlotContent& content, const QString& title, QSiz
     const double area_bottom = std::max(area_top + 1, std::floor(height - below));
     g.area = QRectF(QPointF(left, area_top), QPointF(right, area_bottom));
     const QRectF& a = g.area;
-    g.upright_height = flat ? 0 : static_cast<int>(std::ceil(longest + bold.height() * upright_plot_lines));
+    const auto steps = [](const AxisTicks& t) { return (t.hi - t.lo) / t.interval; };
+    const double apart = line + gap;
+    const double least_height =
+        std::max(area_top + steps(content.y_ticks) * apart + below,
+                 flat ? 0.0 : longest + bold.height() * upright_plot_lines);
+    g.least = QSize(static_cast<int>(std::ceil(left + steps(content.x_ticks) * apart + pad)),
+                    static_cast<int>(std::ceil(least_height)));
 
     const auto x_of = [&](double v) { return a.left() + share(v, content.x_ticks) * a.width(); };
     const auto y_of = [&](double v) { return a.bottom() - share(v, content.y_ticks) * a.height(); };
+    const auto y_tick_at = [&](double tick) {
+        return a.bottom() - tick_share(tick, content.y_ticks) * a.height();
+    };
 
     g.x_ticks = x_at;
     const double band_top = a.bottom() + labels_below;
@@ -152,7 +173,7 @@ PlotGeometry lay_out_plot(const PlotContent& content, const QString& title, QSiz
             g.x_labels.append({x_texts[i], whole_pixels({at - line / 2, band_top, line, w}), true});
     }
     for (qsizetype i = 0; i < y_texts.size(); ++i) {
-        const double at = on_pixel(y_of(content.y_ticks.ticks[std::size_t(i)]));
+        const double at = on_pixel(y_tick_at(content.y_ticks.ticks[std::size_t(i)]));
         g.y_ticks.push_back(at);
         const double w = text.horizontalAdvance(y_texts[i]);
         g.y_labels.append({y_texts[i], whole_pixels({label_right - w, at - line / 2, w, line})});
@@ -172,14 +193,13 @@ PlotGeometry lay_out_plot(const PlotContent& content, const QString& title, QSiz
         g.y_title = {shown, whole_pixels({pad, a.center().y() - w / 2, bold.height(), w}), true};
     }
     if (legend) {
-        const double mark_room = off_line_marker_size + 2 * gap;
-        const QString shown =
-            text.elidedText(off_line_legend, Qt::ElideRight, std::max(0.0, width - 2 * pad - mark_room));
-        const double w = mark_room + text.horizontalAdvance(shown);
+        const double w = mark_room + legend_text.width();
         const double x = std::round(std::clamp(a.center().x() - w / 2, pad, std::max(pad, width - pad - w)));
         const double y = std::round(next);
         g.legend_mark = QPointF(x + off_line_marker_size / 2, y + legend_height / 2);
-        g.legend = {shown, QRectF(x + mark_room, y + (legend_height - line) / 2, w - mark_room, line)};
+        g.legend = {off_line_legend,
+                    QRectF(x + mark_room, y + (legend_height - legend_text.height()) / 2,
+                           legend_text.width(), legend_text.height())};
     }
 
     for (const QPointF& p : content.standards)

@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -37,7 +38,8 @@ void fit_axes(PlotContent& content);
 
 inline const QString off_line_legend = QStringLiteral("Off the line: check or measure again");
 
-// A text and the rectangle it is drawn in; an upright text reads from bottom to top.
+// A text and the rectangle it is drawn in; an upright text reads from bottom to top. The title and
+// the legend wrap at spaces, centred, within their rectangles.
 struct PlacedText {
     QString text;
     QRectF rect;
@@ -66,9 +68,10 @@ struct PlotGeometry {
     QString box_tip; // the box's whole text if a line had to be cut, then its details
     QPointF legend_mark; // centre of the legend's triangle
     PlacedText legend;   // none when its text is empty
-    // The least height that keeps upright labels, the axis title and some plot in view; 0 while
-    // the labels lie flat.
-    int upright_height = 0;
+    // The least size at which the labels keep apart, a line's height between neighbours up each
+    // axis and across upright x labels, and upright labels leave room for the axis title and some
+    // plot. Empty without axes.
+    QSize least;
 };
 
 // Lengths of the plot's furniture, in pixels.

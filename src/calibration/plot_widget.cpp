@@ -105,20 +105,21 @@ void PlotWidget::set_content(PlotContent content)
 void PlotWidget::set_least_height(int height)
 {
     least_height_ = height;
-    keep_least_height();
+    keep_least_size();
 }
 
-void PlotWidget::keep_least_height()
+void PlotWidget::keep_least_size()
 {
-    const int least = std::max({least_size.height(), least_height_, geometry_.upright_height});
-    if (minimumHeight() != least)
-        setMinimumHeight(least);
+    const QSize least(std::max(least_size.width(), geometry_.least.width()),
+                      std::max({least_size.height(), least_height_, geometry_.least.height()}));
+    if (minimumSize() != least)
+        setMinimumSize(least);
 }
 
 void PlotWidget::lay_out()
 {
     geometry_ = lay_out_plot(content_, title_, size(), font());
-    keep_least_height();
+    keep_least_size();
     update();
     Q_EMIT laid_out();
 }
@@ -212,7 +213,7 @@ void PlotWidget::paintEvent(QPaintEvent*)
     p.setPen(ink);
     if (!g.title.text.isEmpty()) {
         p.setFont(plot_title_font(font()));
-        draw_text(p, g.title);
+        draw_text(p, g.title, Qt::AlignCenter | Qt::TextWordWrap);
     }
     if (g.area.isEmpty())
         return;
@@ -282,7 +283,7 @@ void PlotWidget::paintEvent(QPaintEvent*)
         stamp(stamps_.triangle, g.legend_mark);
         p.setPen(ink);
         p.setFont(font());
-        draw_text(p, g.legend, Qt::AlignLeft | Qt::AlignVCenter);
+        draw_text(p, g.legend, Qt::AlignCenter | Qt::TextWordWrap);
     }
 }
 

@@ -30,7 +30,7 @@ public:
     // Where each part is drawn now.
     const PlotGeometry& plot_geometry() const { return geometry_; }
 
-    // The least height while the x labels lie flat; upright ones ask for more.
+    // The least height while the labels have room enough; long or upright ones ask for more.
     void set_least_height(int height);
 
     // The plot as the screen shows it, at its pixel density, without the focus frame.
@@ -51,7 +51,7 @@ protected:
 
 private:
     void lay_out();
-    void keep_least_height();
+    void keep_least_size();
 
     // The markers drawn once at the device's pixel density, at each quarter-pixel offset, and
     // stamped onto the plot: a thousand standards paint in a fraction of a millisecond.

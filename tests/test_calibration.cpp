@@ -415,7 +415,8 @@ private Q_SLOTS:
         // The plot no longer asks for standards: its axes are empty, and it says why.
         QCOMPARE(plot().title(), QString());
         QVERIFY(!drawn().area.isEmpty()); // the axes
-        QVERIFY(drawn().standards.isEmpty() && drawn().off_line.isEmpty() && drawn().line.isEmpty());
+        QVERIFY(drawn().standards.isEmpty() && drawn().off_line.isEmpty() &&
+                drawn().line.isEmpty());
         QVERIFY(drawn().box.isEmpty());
         QVERIFY(drawn().x_title.text.isEmpty() && drawn().y_title.text.isEmpty());
         QCOMPARE(
@@ -445,15 +446,19 @@ private Q_SLOTS:
         QCOMPARE(drawn().standards.size(), 4);
         QCOMPARE(drawn().off_line.size(), 1);
         QCOMPARE(drawn().legend.text, QStringLiteral("Off the line: check or measure again"));
-        const QPointF expected(
-            place_on(drawn(), plot().content().x_ticks, to_axis_units(0.24, plot().content().x_ticks), true),
-            place_on(drawn(), plot().content().y_ticks, to_axis_units(0.651, plot().content().y_ticks), false));
-        QVERIFY(std::hypot(drawn().off_line[0].x() - expected.x(), drawn().off_line[0].y() - expected.y()) < 1e-9);
+        const QPointF expected(place_on(drawn(), plot().content().x_ticks,
+                                        to_axis_units(0.24, plot().content().x_ticks), true),
+                               place_on(drawn(), plot().content().y_ticks,
+                                        to_axis_units(0.651, plot().content().y_ticks), false));
+        QVERIFY(std::hypot(drawn().off_line[0].x() - expected.x(),
+                           drawn().off_line[0].y() - expected.y()) < 1e-9);
         // Red where the standard off the line is, blue where the others are, and a triangle: its
         // red widens downwards. (Its place to the pixel, the test of the plot widget measures.)
         const QImage image = plot().grab().toImage();
         const double ratio = image.devicePixelRatio();
-        const auto colour_at = [&](QPointF p) { return QColor(image.pixel((p * ratio).toPoint())); };
+        const auto colour_at = [&](QPointF p) {
+            return QColor(image.pixel((p * ratio).toPoint()));
+        };
         QCOMPARE(colour_at(drawn().off_line[0]), QColor(0xd6, 0x27, 0x28));
         for (const QPointF& p : drawn().standards)
             QCOMPARE(colour_at(p), QColor(0x1f, 0x77, 0xb4));
@@ -568,14 +573,16 @@ private Q_SLOTS:
                 for (qsizetype i = 0; i < labels.size(); ++i) {
                     QVERIFY2(!labels[i].contains(QLatin1Char(',')), qPrintable(labels[i]));
                     if (i > 0)
-                        QVERIFY2(labels[i] != labels[i - 1], qPrintable(labels.join(QLatin1Char(' '))));
+                        QVERIFY2(labels[i] != labels[i - 1],
+                                 qPrintable(labels.join(QLatin1Char(' '))));
                 }
                 // What the plot shows is what the ticks were computed to be, each label on its
                 // tick.
                 QCOMPARE(labels, tick_labels(ticks));
                 for (qsizetype i = 0; i < items.size(); ++i) {
                     const double place = place_on(drawn(), ticks, ticks.ticks[std::size_t(i)], x);
-                    const double centre = x ? items[i].rect.center().x() : items[i].rect.center().y();
+                    const double centre =
+                        x ? items[i].rect.center().x() : items[i].rect.center().y();
                     QVERIFY2(std::abs(centre - place) <= 1.5,
                              qPrintable(items[i].text + " at " + QString::number(centre) +
                                         ", tick at " + QString::number(place)));
@@ -615,8 +622,8 @@ private Q_SLOTS:
                          {"1.0000000000000002e300", 0.2},
                          {"1.0000000000000004e300", 0.3}}
             << true << true;
-        QTest::newRow("short labels") << Standards{{"1", 0.1}, {"2", 0.2}, {"4", 0.4}} << false
-                                      << false;
+        QTest::newRow("short labels")
+            << Standards{{"1", 0.1}, {"2", 0.2}, {"4", 0.4}} << false << false;
     }
     void x_labels_follow_the_plot_width()
     {

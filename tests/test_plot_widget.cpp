@@ -95,7 +95,8 @@ std::optional<QRectF> find_area(const QImage& image, double dpr)
     const auto y = edges(rows);
     if (!x || !y)
         return std::nullopt;
-    return QRectF(QPointF(x->first / dpr, y->first / dpr), QPointF(x->second / dpr, y->second / dpr));
+    return QRectF(QPointF(x->first / dpr, y->first / dpr),
+                  QPointF(x->second / dpr, y->second / dpr));
 }
 
 // Data to pixels, as the test reads the axes: each range from one edge of the inside to the other.
@@ -109,7 +110,10 @@ struct Mapping {
         const double sy = (to_axis_units(p.y(), y) - y.lo) / (y.hi - y.lo);
         return {area.left() + sx * area.width(), area.bottom() - sy * area.height()};
     }
-    double x_at(double tick) const { return area.left() + (tick - x.lo) / (x.hi - x.lo) * area.width(); }
+    double x_at(double tick) const
+    {
+        return area.left() + (tick - x.lo) / (x.hi - x.lo) * area.width();
+    }
     double y_at(double tick) const
     {
         return area.bottom() - (tick - y.lo) / (y.hi - y.lo) * area.height();
@@ -303,8 +307,8 @@ class TestPlotWidget : public QObject {
         }
         const QRectF& a = map.area;
         const double reach = plot_tick_length + 2;
-        allowed << a.adjusted(-1 - reach, -1, 1, 1)      // the frame and the ticks at its left
-                << a.adjusted(-1, -1, 1, 1 + reach);     // and below it
+        allowed << a.adjusted(-1 - reach, -1, 1, 1)  // the frame and the ticks at its left
+                << a.adjusted(-1, -1, 1, 1 + reach); // and below it
         std::vector<int> inked(std::size_t(all.size()), 0);
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
@@ -323,7 +327,8 @@ class TestPlotWidget : public QObject {
             }
         }
         for (qsizetype i = 0; i < all.size(); ++i)
-            QVERIFY2(inked[std::size_t(i)] > 0, qPrintable(what + "nothing drawn of " + all[i].text));
+            QVERIFY2(inked[std::size_t(i)] > 0,
+                     qPrintable(what + "nothing drawn of " + all[i].text));
     }
 
 private Q_SLOTS:
@@ -383,7 +388,8 @@ private Q_SLOTS:
         const QFontMetricsF heading(plot_title_font(plot_->font()));
         const double whole = heading.horizontalAdvance(request);
         if (drawn.height() <= heading.height())
-            QVERIFY2(std::abs(drawn.width() - whole) <= 3, qPrintable(QString::number(drawn.width())));
+            QVERIFY2(std::abs(drawn.width() - whole) <= 3,
+                     qPrintable(QString::number(drawn.width())));
         else
             QVERIFY(whole > plot_->width() * 0.8 && drawn.height() <= 2 * heading.lineSpacing());
         QVERIFY(drawn.width() <= plot_->width());
@@ -422,7 +428,8 @@ private Q_SLOTS:
         const QList<QPointF> on{{0.5, 0.06}, {1.5, 0.35}, {2.5, 0.5}, {4.0, 0.88}};
         const QList<QPointF> off{{3.0, 0.4}};
         const QPointF from(0.5, 0.12), to(4.0, 0.82); // A = 0.2 C + 0.02
-        const PlotContent content = calibration(on, off, from, to, QStringLiteral("A=0.2C+0.02\nR\u00B2=0.9"));
+        const PlotContent content =
+            calibration(on, off, from, to, QStringLiteral("A=0.2C+0.02\nR\u00B2=0.9"));
         const QImage image = render(content);
         const std::optional<QRectF> area = find_area(image, dpr());
         QVERIFY(area);
@@ -479,7 +486,8 @@ private Q_SLOTS:
 
         // The box: its top-left corner at 2 % of the plot from its left and top, all of it and its
         // text inside the plot. (Inside the frame only the box and the triangles' borders are ink.)
-        const QPointF corner(area->left() + 0.02 * area->width(), area->top() + 0.02 * area->height());
+        const QPointF corner(area->left() + 0.02 * area->width(),
+                             area->top() + 0.02 * area->height());
         QRectF box;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
@@ -503,8 +511,8 @@ private Q_SLOTS:
         for (const auto& [name, range] : ranges) {
             const auto [lo, hi] = range;
             const QPointF a(lo, lo), b(hi, hi);
-            const PlotContent content =
-                calibration({a, b}, {}, a, b, QStringLiteral("A=1.000000C+0.000000\nR\u00B2=1.00000"));
+            const PlotContent content = calibration(
+                {a, b}, {}, a, b, QStringLiteral("A=1.000000C+0.000000\nR\u00B2=1.00000"));
             QCOMPARE(content.x_ticks.ticks, axis_ticks(lo, hi).ticks);
             const QImage image = render(content);
             const std::optional<QRectF> area = find_area(image, dpr());
@@ -560,8 +568,8 @@ private Q_SLOTS:
         dark.setColor(QPalette::Base, Qt::black);
         dark.setColor(QPalette::Text, Qt::white);
         plot_->setPalette(dark);
-        const QImage image = render(calibration({{1, 1}, {2, 2}, {3, 3}}, {}, {1, 1}, {3, 3},
-                                                QStringLiteral("A=1C+0")));
+        const QImage image = render(
+            calibration({{1, 1}, {2, 2}, {3, 3}}, {}, {1, 1}, {3, 3}, QStringLiteral("A=1C+0")));
         const QRectF box = plot_->plot_geometry().box;
         const QPoint inside = ((box.bottomRight() - QPointF(2.5, 2.5)) * dpr()).toPoint();
         const QRgb c = image.pixel(inside);
@@ -573,8 +581,8 @@ private Q_SLOTS:
     // Hovering the box shows its tip; elsewhere none.
     void box_tip_shows_over_the_box()
     {
-        PlotContent content = calibration({{1, 1}, {2, 2}, {3, 3}}, {}, {1, 1}, {3, 3},
-                                          QStringLiteral("A=1C+0"));
+        PlotContent content =
+            calibration({{1, 1}, {2, 2}, {3, 3}}, {}, {1, 1}, {3, 3}, QStringLiteral("A=1C+0"));
         content.box_details = QStringLiteral("s(m)=0.000000\nn=3");
         render(content);
         const QPoint over = plot_->plot_geometry().box.center().toPoint();

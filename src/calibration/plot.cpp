@@ -3,15 +3,12 @@
 
 #include "app/app.h"
 #include "app/look.h"
-#include "app/number_text.h"
-#include "calibration/axis_ticks.h"
 #include "calibration/calibration_text.h"
 #include "calibration/plot_widget.h"
 
 #include <QLabel>
 
 #include <algorithm>
-#include <cmath>
 
 namespace spectro {
 

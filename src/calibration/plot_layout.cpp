@@ -44,7 +44,7 @@ QRectF whole_pixels(const QRectF& r)
 
 void fit_axes(PlotContent& content)
 {
-    const QPointF& first = !content.fitted.isEmpty()     ? content.fitted.front()
+    const QPointF& first = !content.fitted.isEmpty()      ? content.fitted.front()
                            : !content.standards.isEmpty() ? content.standards.front()
                                                           : content.off_line.front();
     double x_lo = first.x(), x_hi = x_lo;
@@ -116,18 +116,21 @@ PlotGeometry lay_out_plot(const PlotContent& content, const QString& title, QSiz
     std::vector<double> x_at, x_widths;
     for (qsizetype i = 0; i < x_texts.size(); ++i) {
         const double at =
-            left + tick_share(content.x_ticks.ticks[std::size_t(i)], content.x_ticks) * (right - left);
+            left +
+            tick_share(content.x_ticks.ticks[std::size_t(i)], content.x_ticks) * (right - left);
         x_at.push_back(on_pixel(at));
         x_widths.push_back(text.horizontalAdvance(x_texts[i]));
     }
     const bool flat = labels_fit_flat(x_at, x_widths, 0.0, width);
     g.x_labels_upright = !flat;
-    const double longest = x_widths.empty() ? 0.0 : *std::max_element(x_widths.begin(), x_widths.end());
+    const double longest =
+        x_widths.empty() ? 0.0 : *std::max_element(x_widths.begin(), x_widths.end());
 
     // Top to bottom: half a label above the plot for the top y label; below it the ticks, the x
     // labels, the x title and the legend. The lowest y label reaches half a line below the plot:
     // where the first x label comes under it, the x labels move down to clear it.
-    const double first_x_left = x_at.empty() ? right : x_at.front() - (flat ? x_widths.front() : line) / 2;
+    const double first_x_left =
+        x_at.empty() ? right : x_at.front() - (flat ? x_widths.front() : line) / 2;
     double labels_below = plot_tick_length + gap;
     if (first_x_left < label_right + gap)
         labels_below = std::max(labels_below, std::ceil(line / 2) + gap);
@@ -150,9 +153,8 @@ PlotGeometry lay_out_plot(const PlotContent& content, const QString& title, QSiz
     const QRectF& a = g.area;
     const auto steps = [](const AxisTicks& t) { return (t.hi - t.lo) / t.interval; };
     const double apart = line + gap;
-    const double least_height =
-        std::max(area_top + steps(content.y_ticks) * apart + below,
-                 flat ? 0.0 : longest + bold.height() * upright_plot_lines);
+    const double least_height = std::max(area_top + steps(content.y_ticks) * apart + below,
+                                         flat ? 0.0 : longest + bold.height() * upright_plot_lines);
     g.least = QSize(static_cast<int>(std::ceil(left + steps(content.x_ticks) * apart + pad)),
                     static_cast<int>(std::ceil(least_height)));
 
@@ -194,7 +196,8 @@ PlotGeometry lay_out_plot(const PlotContent& content, const QString& title, QSiz
     }
     if (legend) {
         const double w = mark_room + legend_text.width();
-        const double x = std::round(std::clamp(a.center().x() - w / 2, pad, std::max(pad, width - pad - w)));
+        const double x =
+            std::round(std::clamp(a.center().x() - w / 2, pad, std::max(pad, width - pad - w)));
         const double y = std::round(next);
         g.legend_mark = QPointF(x + off_line_marker_size / 2, y + legend_height / 2);
         g.legend = {off_line_legend,

@@ -65,7 +65,7 @@ struct PlotGeometry {
     QPolygonF line;
     QRectF box; // empty: no box
     QList<PlacedText> box_lines;
-    QString box_tip; // the box's whole text if a line had to be cut, then its details
+    QString box_tip;     // the box's whole text if a line had to be cut, then its details
     QPointF legend_mark; // centre of the legend's triangle
     PlacedText legend;   // none when its text is empty
     // The least size at which the labels keep apart, a line's height between neighbours up each
@@ -76,7 +76,7 @@ struct PlotGeometry {
 
 // Lengths of the plot's furniture, in pixels.
 inline constexpr double plot_tick_length = 5.0;
-inline constexpr double standard_marker_size = 9.0; // circle's diameter
+inline constexpr double standard_marker_size = 9.0;  // circle's diameter
 inline constexpr double off_line_marker_size = 13.0; // triangle's width
 inline constexpr double fitted_line_width = 2.0;
 inline constexpr double box_padding = 4.0;

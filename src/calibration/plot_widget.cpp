@@ -185,7 +185,8 @@ void PlotWidget::make_stamps(double scale)
             const int i = py * Stamps::phases + px;
             const QPointF centre((half + double(px) / Stamps::phases) / scale,
                                  (half + double(py) / Stamps::phases) / scale);
-            for (QImage* stamp : {&stamps_.circle[std::size_t(i)], &stamps_.triangle[std::size_t(i)]}) {
+            for (QImage* stamp :
+                 {&stamps_.circle[std::size_t(i)], &stamps_.triangle[std::size_t(i)]}) {
                 *stamp = QImage(stamps_.size, stamps_.size, QImage::Format_ARGB32_Premultiplied);
                 stamp->setDevicePixelRatio(scale);
                 stamp->fill(Qt::transparent);

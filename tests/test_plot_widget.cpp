@@ -302,7 +302,7 @@ class TestPlotWidget : public QObject {
         for (const PlacedText& t : all)
             allowed << t.rect.adjusted(-slack, -slack, slack, slack);
         if (!g.legend.text.isEmpty()) {
-            const double r = off_line_marker_size;
+            const double r = g.off_marker;
             allowed << QRectF(g.legend_mark - QPointF(r, r), g.legend_mark + QPointF(r, r));
         }
         const QRectF& a = map.area;
@@ -472,7 +472,7 @@ private Q_SLOTS:
                 const QPointF c = centre_of({x, y}, dpr());
                 const double t = QPointF::dotProduct(c - p0, along);
                 const QPointF foot = p0 + t * along;
-                QVERIFY2(distance(c, foot) <= fitted_line_width / 2 + 0.75,
+                QVERIFY2(distance(c, foot) <= plot_->plot_geometry().line_width / 2 + 0.75,
                          qPrintable("line at " + where(c)));
                 QVERIFY2(t >= -1.0 && t <= distance(p0, p1) + 1.0,
                          qPrintable("line beyond its ends at " + where(c)));
@@ -493,7 +493,7 @@ private Q_SLOTS:
             for (int x = 0; x < image.width(); ++x) {
                 const QPointF c = centre_of({x, y}, dpr());
                 if (is_ink(image.pixel(x, y)) && area->adjusted(1, 1, -1, -1).contains(c) &&
-                    nearest({map(off[0])}, c) > off_line_marker_size)
+                    nearest({map(off[0])}, c) > plot_->plot_geometry().off_marker)
                     box |= QRectF(c - QPointF(0.5, 0.5) / dpr(), c + QPointF(0.5, 0.5) / dpr());
             }
         QVERIFY2(distance(box.topLeft(), corner) <= 1.0,

@@ -88,6 +88,10 @@ PlotGeometry lay_out_plot(const PlotContent& content, const QString& title, QSiz
     const QFontMetricsF heading(plot_title_font(font));
     const double line = text.height();
     const double pad = std::ceil(0.6 * line);
+    // The usual sizes with the usual text (about 14 pixels a line), in proportion with larger.
+    g.marker = std::max(standard_marker_size, std::round(0.65 * line));
+    g.off_marker = std::round(g.marker * off_line_marker_size / standard_marker_size);
+    g.line_width = g.marker * fitted_line_width / standard_marker_size;
 
     double top = pad;
     if (!title.isEmpty()) {
@@ -136,12 +140,12 @@ PlotGeometry lay_out_plot(const PlotContent& content, const QString& title, QSiz
         labels_below = std::max(labels_below, std::ceil(line / 2) + gap);
     const double band = flat ? line : std::ceil(longest);
     const bool legend = !content.off_line.isEmpty();
-    const double mark_room = off_line_marker_size + 2 * gap;
+    const double mark_room = g.off_marker + 2 * gap;
     const QRectF legend_text =
         legend ? text.boundingRect(QRectF(0, 0, std::max(1.0, width - 2 * pad - mark_room), height),
                                    text_wrap, off_line_legend)
                : QRectF();
-    const double legend_height = std::max(legend_text.height(), off_line_marker_size);
+    const double legend_height = std::max(legend_text.height(), g.off_marker);
     double below = labels_below + band + pad;
     if (!content.x_title.isEmpty())
         below += gap + bold.height();
@@ -199,7 +203,7 @@ PlotGeometry lay_out_plot(const PlotContent& content, const QString& title, QSiz
         const double x =
             std::round(std::clamp(a.center().x() - w / 2, pad, std::max(pad, width - pad - w)));
         const double y = std::round(next);
-        g.legend_mark = QPointF(x + off_line_marker_size / 2, y + legend_height / 2);
+        g.legend_mark = QPointF(x + g.off_marker / 2, y + legend_height / 2);
         g.legend = {off_line_legend,
                     QRectF(x + mark_room, y + (legend_height - legend_text.height()) / 2,
                            legend_text.width(), legend_text.height())};

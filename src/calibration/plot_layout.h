@@ -38,6 +38,13 @@ void fit_axes(PlotContent& content);
 
 inline const QString off_line_legend = QStringLiteral("Off the line: check or measure again");
 
+// Lengths of the plot's furniture, in pixels. The markers and the line grow with large text.
+inline constexpr double plot_tick_length = 5.0;
+inline constexpr double standard_marker_size = 9.0;  // circle's diameter, at least
+inline constexpr double off_line_marker_size = 13.0; // triangle's width, at least
+inline constexpr double fitted_line_width = 2.0;     // at least
+inline constexpr double box_padding = 4.0;
+
 // A text and the rectangle it is drawn in; an upright text reads from bottom to top. The title and
 // the legend wrap at spaces, centred, within their rectangles.
 struct PlacedText {
@@ -67,19 +74,15 @@ struct PlotGeometry {
     QList<PlacedText> box_lines;
     QString box_tip;     // the box's whole text if a line had to be cut, then its details
     QPointF legend_mark; // centre of the legend's triangle
-    PlacedText legend;   // none when its text is empty
+    double marker = standard_marker_size;
+    double off_marker = off_line_marker_size;
+    double line_width = fitted_line_width;
+    PlacedText legend; // none when its text is empty
     // The least size at which the labels keep apart, a line's height between neighbours up each
     // axis and across upright x labels, and upright labels leave room for the axis title and some
     // plot. Empty without axes.
     QSize least;
 };
-
-// Lengths of the plot's furniture, in pixels.
-inline constexpr double plot_tick_length = 5.0;
-inline constexpr double standard_marker_size = 9.0;  // circle's diameter
-inline constexpr double off_line_marker_size = 13.0; // triangle's width
-inline constexpr double fitted_line_width = 2.0;
-inline constexpr double box_padding = 4.0;
 
 // The fonts of the plot's texts, from the widget's font: the tick labels, the box and the
 // legend in it; the axis titles in bold; the title larger.

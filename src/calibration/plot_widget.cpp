@@ -174,11 +174,13 @@ void PlotWidget::keyPressEvent(QKeyEvent* e)
     QWidget::keyPressEvent(e);
 }
 
-void PlotWidget::make_stamps(double scale)
+void PlotWidget::make_stamps(double scale, double marker, double off_marker)
 {
     stamps_.scale = scale;
+    stamps_.marker = marker;
+    stamps_.off_marker = off_marker;
     // Room for the larger marker and its border at any offset, in whole device pixels.
-    stamps_.size = 2 * static_cast<int>(std::ceil((off_line_marker_size / 2 + 2) * scale));
+    stamps_.size = 2 * static_cast<int>(std::ceil((off_marker / 2 + 2) * scale));
     const double half = stamps_.size / 2.0;
     for (int py = 0; py < Stamps::phases; ++py) {
         for (int px = 0; px < Stamps::phases; ++px) {
@@ -193,9 +195,9 @@ void PlotWidget::make_stamps(double scale)
                 QPainter p(stamp);
                 p.setRenderHint(QPainter::Antialiasing);
                 if (stamp == &stamps_.circle[std::size_t(i)])
-                    draw_circle(p, centre, standard_marker_size);
+                    draw_circle(p, centre, marker);
                 else
-                    draw_triangle(p, centre, off_line_marker_size);
+                    draw_triangle(p, centre, off_marker);
             }
         }
     }
@@ -246,15 +248,15 @@ void PlotWidget::paintEvent(QPaintEvent*)
     draw_text(p, g.x_title);
     draw_text(p, g.y_title);
 
-    QPen line_pen(line_orange, fitted_line_width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+    QPen line_pen(line_orange, g.line_width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
     p.setPen(line_pen);
     p.drawPolyline(g.line);
 
     // Stamped at the device pixel nearest to a quarter pixel below each centre.
     const QTransform to_device = p.deviceTransform();
     const double scale = std::hypot(to_device.m11(), to_device.m12());
-    if (stamps_.scale != scale)
-        make_stamps(scale);
+    if (stamps_.scale != scale || stamps_.marker != g.marker || stamps_.off_marker != g.off_marker)
+        make_stamps(scale, g.marker, g.off_marker);
     const QTransform to_logical = to_device.inverted();
     const auto stamp = [&](const std::array<QImage, Stamps::phases * Stamps::phases>& images,
                            QPointF centre) {

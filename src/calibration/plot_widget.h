@@ -58,11 +58,13 @@ private:
     struct Stamps {
         static constexpr int phases = 4;
         double scale = 0.0;
+        double marker = 0.0;
+        double off_marker = 0.0;
         int size = 0; // in device pixels, square
         std::array<QImage, phases * phases> circle;
         std::array<QImage, phases * phases> triangle;
     };
-    void make_stamps(double scale);
+    void make_stamps(double scale, double marker, double off_marker);
 
     QString title_;
     PlotContent content_;

@@ -44,6 +44,8 @@ QRectF whole_pixels(const QRectF& r)
 
 void fit_axes(PlotContent& content)
 {
+    if (content.fitted.isEmpty() && content.standards.isEmpty() && content.off_line.isEmpty())
+        return;
     const QPointF& first = !content.fitted.isEmpty()      ? content.fitted.front()
                            : !content.standards.isEmpty() ? content.standards.front()
                                                           : content.off_line.front();

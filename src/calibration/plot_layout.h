@@ -33,7 +33,7 @@ struct PlotContent {
     QString box_details;      // follows the box's text in its tool tip
 };
 
-// The axes that hold every point of these lists (at least one point), with the usual margin.
+// The axes that hold every point of these lists, with the usual margin; as they were for none.
 void fit_axes(PlotContent& content);
 
 inline const QString off_line_legend = QStringLiteral("Off the line: check or measure again");

@@ -184,7 +184,10 @@ private Q_SLOTS:
         QCOMPARE(shown.standards.at(0), QPointF(4, 0.83));
         QCOMPARE(drawn().standards.size(), 3);
         QCOMPARE(shown.fitted.size(), 300);
-        QCOMPARE(drawn().line.size(), 300);
+        // The line drawn from its first point to its last (the others lie on it between them).
+        QVERIFY(drawn().line.size() >= 2);
+        QCOMPARE(drawn().line.front().x(), place_on(drawn(), shown.x_ticks, 1.0, true));
+        QCOMPARE(drawn().line.back().x(), place_on(drawn(), shown.x_ticks, 4.0, true));
         QCOMPARE(shown.fitted.at(0).x(), 1.0);
         QCOMPARE(shown.fitted.at(299).x(), 4.0);
         QCOMPARE(drawn().x_title.text, QStringLiteral("Concentration"));

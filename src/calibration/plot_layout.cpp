@@ -40,6 +40,45 @@ QRectF whole_pixels(const QRectF& r)
     return {std::round(r.left()), std::round(r.top()), r.width(), r.height()};
 }
 
+// The points of a polyline that a pen shows: those that lie within a hundredth of a pixel of
+// the segment between the points kept around them are left out (Douglas and Peucker's rule),
+// so that a straight line of many points is stroked as one segment.
+QPolygonF drawn_polyline(const QPolygonF& points)
+{
+    if (points.size() < 3)
+        return points;
+    std::vector<char> keep(std::size_t(points.size()), 0);
+    keep.front() = keep.back() = 1;
+    std::vector<std::pair<qsizetype, qsizetype>> spans{{0, points.size() - 1}};
+    while (!spans.empty()) {
+        const auto [from, to] = spans.back();
+        spans.pop_back();
+        const QPointF a = points[from], d = points[to] - a;
+        const double length = std::hypot(d.x(), d.y());
+        double farthest = 0.0;
+        qsizetype at = -1;
+        for (qsizetype i = from + 1; i < to; ++i) {
+            const QPointF v = points[i] - a;
+            const double off = length > 0 ? std::abs(d.x() * v.y() - d.y() * v.x()) / length
+                                          : std::hypot(v.x(), v.y());
+            if (!(off <= farthest)) { // a not-a-number is kept
+                farthest = off;
+                at = i;
+            }
+        }
+        if (at >= 0 && !(farthest <= 0.01)) {
+            keep[std::size_t(at)] = 1;
+            spans.push_back({from, at});
+            spans.push_back({at, to});
+        }
+    }
+    QPolygonF kept;
+    for (qsizetype i = 0; i < points.size(); ++i)
+        if (keep[std::size_t(i)])
+            kept.append(points[i]);
+    return kept;
+}
+
 } // namespace
 
 void fit_axes(PlotContent& content)
@@ -215,9 +254,11 @@ PlotGeometry lay_out_plot(const PlotContent& content, const QString& title, QSiz
         g.standards.append(QPointF(x_of(p.x()), y_of(p.y())));
     for (const QPointF& p : content.off_line)
         g.off_line.append(QPointF(x_of(p.x()), y_of(p.y())));
-    g.line.reserve(content.fitted.size());
+    QPolygonF fitted;
+    fitted.reserve(content.fitted.size());
     for (const QPointF& p : content.fitted)
-        g.line.append(QPointF(x_of(p.x()), y_of(p.y())));
+        fitted.append(QPointF(x_of(p.x()), y_of(p.y())));
+    g.line = drawn_polyline(fitted);
 
     // The box's top-left corner at 2 % of the plot from its left and top edges. A line wider than
     // the plot (the slope of a unit slip can have hundreds of digits) is cut at its end; the box

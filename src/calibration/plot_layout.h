@@ -69,8 +69,8 @@ struct PlotGeometry {
     PlacedText y_title;
     QList<QPointF> standards; // marker centres
     QList<QPointF> off_line;
-    QPolygonF line;
-    QRectF box; // empty: no box
+    QPolygonF line; // the fitted line's points, less those that lie on it between their neighbours
+    QRectF box;     // empty: no box
     QList<PlacedText> box_lines;
     QString box_tip;     // the box's whole text if a line had to be cut, then its details
     QPointF legend_mark; // centre of the legend's triangle

@@ -212,7 +212,6 @@ void PlotWidget::paintEvent(QPaintEvent*)
     const QColor ink = pal.color(QPalette::Text);
     p.fillRect(rect(), background);
 
-    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(ink);
     if (!g.title.text.isEmpty()) {
         p.setFont(plot_title_font(font()));
@@ -223,21 +222,22 @@ void PlotWidget::paintEvent(QPaintEvent*)
     const QRectF& a = g.area;
 
     // Grid lines at the ticks, the frame just outside the plot, the ticks outside it: every line
-    // one pixel wide and through the middle of its pixels, so that it stays sharp.
-    p.setPen(QPen(mixed(background, ink, 0.12), 1));
+    // one pixel wide, filling whole pixels (the ticks lie in the middle of theirs), so that it
+    // stays sharp.
+    const QColor grid = mixed(background, ink, 0.12);
     for (double x : g.x_ticks)
-        p.drawLine(QPointF(x, a.top()), QPointF(x, a.bottom()));
+        p.fillRect(QRectF(x - 0.5, a.top(), 1, a.height()), grid);
     for (double y : g.y_ticks)
-        p.drawLine(QPointF(a.left(), y), QPointF(a.right(), y));
-    QPen frame(ink, 1);
-    frame.setCapStyle(Qt::SquareCap);
-    p.setPen(frame);
-    p.drawRect(a.adjusted(-0.5, -0.5, 0.5, 0.5));
-    p.setPen(QPen(ink, 1, Qt::SolidLine, Qt::FlatCap));
+        p.fillRect(QRectF(a.left(), y - 0.5, a.width(), 1), grid);
+    const QRectF frame = a.adjusted(-1, -1, 1, 1);
+    p.fillRect(QRectF(frame.topLeft(), QSizeF(frame.width(), 1)), ink);
+    p.fillRect(QRectF(frame.left(), a.bottom(), frame.width(), 1), ink);
+    p.fillRect(QRectF(frame.left(), a.top(), 1, a.height()), ink);
+    p.fillRect(QRectF(a.right(), a.top(), 1, a.height()), ink);
     for (double x : g.x_ticks)
-        p.drawLine(QPointF(x, a.bottom() + 1), QPointF(x, a.bottom() + 1 + plot_tick_length));
+        p.fillRect(QRectF(x - 0.5, a.bottom() + 1, 1, plot_tick_length), ink);
     for (double y : g.y_ticks)
-        p.drawLine(QPointF(a.left() - 1, y), QPointF(a.left() - 1 - plot_tick_length, y));
+        p.fillRect(QRectF(a.left() - 1 - plot_tick_length, y - 0.5, plot_tick_length, 1), ink);
 
     p.setFont(font());
     for (const PlacedText& t : g.x_labels)
@@ -248,9 +248,12 @@ void PlotWidget::paintEvent(QPaintEvent*)
     draw_text(p, g.x_title);
     draw_text(p, g.y_title);
 
-    QPen line_pen(line_orange, g.line_width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
-    p.setPen(line_pen);
-    p.drawPolyline(g.line);
+    // Segment by segment: Qt strokes a line on a path of its own many times faster than a
+    // polyline, even one of two points.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(line_orange, g.line_width, Qt::SolidLine, Qt::FlatCap));
+    for (qsizetype i = 1; i < g.line.size(); ++i)
+        p.drawLine(g.line[i - 1], g.line[i]);
 
     // Stamped at the device pixel nearest to a quarter pixel below each centre.
     const QTransform to_device = p.deviceTransform();
@@ -273,9 +276,12 @@ void PlotWidget::paintEvent(QPaintEvent*)
         stamp(stamps_.triangle, c);
 
     if (!g.box.isEmpty()) {
-        p.setPen(QPen(box_frame, 1));
-        p.setBrush(box_white);
-        p.drawRect(g.box.adjusted(0.5, 0.5, -0.5, -0.5));
+        const QRectF& b = g.box;
+        p.fillRect(b.adjusted(1, 1, -1, -1), box_white);
+        p.fillRect(QRectF(b.topLeft(), QSizeF(b.width(), 1)), box_frame);
+        p.fillRect(QRectF(b.left(), b.bottom() - 1, b.width(), 1), box_frame);
+        p.fillRect(QRectF(b.left(), b.top() + 1, 1, b.height() - 2), box_frame);
+        p.fillRect(QRectF(b.right() - 1, b.top() + 1, 1, b.height() - 2), box_frame);
         p.setPen(Qt::black);
         p.setFont(font());
         for (const PlacedText& t : g.box_lines)

@@ -5,9 +5,9 @@
 #include "app/app.h"
 #include "bench_support.h"
 #include "calibration/plot.h"
+#include "calibration/plot_widget.h"
 
 #include <QApplication>
-#include <QChartView>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -61,7 +61,7 @@ int main(int argc, char* argv[])
             redraw.push_back(ms(t));
             t.restart();
             spectro::redraw(app);
-            app.ui.canvas->viewport()->repaint();
+            app.ui.canvas->repaint();
             redraw_paint.push_back(ms(t));
             app.state.concs.pop_back();
             app.state.absvals.pop_back();
@@ -71,7 +71,8 @@ int main(int argc, char* argv[])
         const char* target = n <= 10 ? "<= 5 ms" : (n >= 1000 ? "<= 15 ms" : "-");
         print_figure("    Add Standard (row, redraw)", percentile(add, 50), "ms", target);
         print_figure("    redraw", percentile(redraw, 50), "ms", target);
-        print_figure("    redraw and paint the plot", percentile(redraw_paint, 50), "ms", "-");
+        const char* painted = n <= 10 ? "<= 1 ms" : (n >= 1000 ? "<= 3 ms" : "-");
+        print_figure("    redraw and paint the plot", percentile(redraw_paint, 50), "ms", painted);
     }
     {
         spectro::App app;
@@ -94,7 +95,7 @@ int main(int argc, char* argv[])
             t.start();
             spectro::add_std(app);
             jump.push_back(ms(t));
-            QApplication::processEvents(); // the chart lays out and paints its new axes
+            QApplication::processEvents(); // the plot paints its new axes
             jump_layout.push_back(ms(t));
             app.state.concs.pop_back();
             app.state.absvals.pop_back();

@@ -12,7 +12,7 @@ set -euo pipefail
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${LIBCXX_BUILD_DIR:-$root_dir/build-libcxx}"
 source "$root_dir/scripts/packages.sh"
-need_packages cmake ninja-build clang libc++-dev libc++abi-dev qt6-base-dev qt6-charts-dev \
+need_packages cmake ninja-build clang libc++-dev libc++abi-dev qt6-base-dev \
     libboost-math-dev
 [ "${SETUP_ONLY:-0}" != 1 ] || exit 0 # what it needs is installed (scripts/setup.sh)
 

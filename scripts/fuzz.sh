@@ -19,8 +19,7 @@ fi
 
 source "$root_dir/scripts/packages.sh"
 
-need_packages cmake ninja-build clang qt6-base-dev qt6-charts-dev \
-    libboost-math-dev
+need_packages cmake ninja-build clang qt6-base-dev libboost-math-dev
 # libFuzzer's runtime comes with the compiler-rt package of the installed clang (Debian 12: 14).
 clang_major="$(clang++ -dumpversion | cut -d. -f1)"
 need_packages "libclang-rt-$clang_major-dev"

@@ -8,12 +8,11 @@
 # configure_and_build.
 
 # The target's side of setup.sh's packages: what the program, the tests and the virtual
-# instrument link. Qt Charts' CMake files need Qt OpenGL's, which qt6-base-dev only recommends.
+# instrument link.
 # Not "apt-get build-dep -a <arch>": apt asks for the Build-Depends that are Arch: all without
 # Multi-Arch: foreign (avr-libc, arduino-core-avr, locales) of the target's architecture, which
 # no archive has, where dpkg-checkbuilddeps, which dpkg-buildpackage runs, takes them as they are.
-target_packages=(qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-qpa-plugins
-    libboost-math-dev libsimavr-dev libelf-dev pkgconf)
+target_packages=(qt6-base-dev qt6-qpa-plugins libboost-math-dev libsimavr-dev libelf-dev pkgconf)
 
 # arch_dir <name> <arch>: the folder <name>/ for this machine's architecture and <name>-<arch>/
 # for another, followed by $BUILD_SUFFIX (build-deb-arm64-debian13/).

@@ -5,12 +5,11 @@
 #include "message_catcher.h"
 
 #include "app/app.h"
-#include "calibration/plot.h"
+#include "calibration/plot_widget.h"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>
 #include <QApplication>
-#include <QChartView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>

@@ -5,21 +5,11 @@
 #include "app/app.h"
 #include "calibration/calibration_text.h"
 #include "calibration/plot.h"
+#include "calibration/plot_widget.h"
 
-#include <QCategoryAxis>
-#include <QChart>
-#include <QChartView>
-#include <QGraphicsItemGroup>
-#include <QGraphicsRectItem>
-#include <QGraphicsScene>
-#include <QGraphicsSimpleTextItem>
-#include <QGraphicsTextItem>
 #include <QLabel>
-#include <QLegend>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QPushButton>
-#include <QScatterSeries>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTreeWidget>
@@ -35,56 +25,19 @@ using Standards = QList<QPair<QString, double>>; // typed concentration, absorba
 
 namespace {
 
-struct ShownLabel {
-    QString text;
-    QPointF centre; // in the scene
-    QRectF rect;    // in the scene, as drawn (turned with the label)
-};
-
-// The tick labels the chart shows along one axis, read from its scene, in order along the axis.
-// Each axis keeps its labels as text items in a group of their own; hidden and empty ones are not
-// shown.
-QList<ShownLabel> shown_label_items(QChart* chart, Qt::Orientation orientation)
+QStringList texts_of(const QList<PlacedText>& placed)
 {
-    QList<ShownLabel> found;
-    for (QGraphicsItem* item : chart->scene()->items()) {
-        const QList<QGraphicsItem*> children = item->childItems();
-        if (item->type() != QGraphicsItemGroup::Type || children.isEmpty())
-            continue;
-        QList<ShownLabel> group;
-        bool all_text = true;
-        for (QGraphicsItem* child : children) {
-            auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(child);
-            all_text = all_text && text;
-            if (!text || !text->isVisible() || text->toPlainText().isEmpty())
-                continue;
-            group.append({text->toPlainText(), text->mapToScene(text->boundingRect().center()),
-                          text->sceneBoundingRect()});
-        }
-        if (!all_text)
-            continue;
-        // Labels along a horizontal axis share their height, along a vertical one their place.
-        const QRectF area = chart->plotArea();
-        const QPointF first =
-            children.front()->mapToScene(children.front()->boundingRect().center());
-        const bool below = first.y() > area.bottom();
-        if (below == (orientation == Qt::Horizontal))
-            found = group;
-    }
-    const auto along = [orientation](const ShownLabel& l) {
-        return orientation == Qt::Horizontal ? l.centre.x() : -l.centre.y();
-    };
-    std::sort(found.begin(), found.end(),
-              [&](const auto& a, const auto& b) { return along(a) < along(b); });
-    return found;
+    QStringList texts;
+    for (const PlacedText& t : placed)
+        texts << t.text;
+    return texts;
 }
 
-QStringList shown_labels(QChart* chart, Qt::Orientation orientation)
+// Where a value lies along its axis in the plot, worked out from the plot's area and ticks.
+double place_on(const PlotGeometry& g, const AxisTicks& t, double axis_value, bool x)
 {
-    QStringList labels;
-    for (const ShownLabel& l : shown_label_items(chart, orientation))
-        labels << l.text;
-    return labels;
+    const double share = (axis_value - t.lo) / (t.hi - t.lo);
+    return x ? g.area.left() + share * g.area.width() : g.area.bottom() - share * g.area.height();
 }
 
 } // namespace
@@ -103,7 +56,10 @@ class TestCalibration : public QObject, public WindowSession {
         return app->ui.tree->topLevelItem(row)->text(column);
     }
 
-    Plot& plot() const { return *app->plot; }
+    PlotWidget& plot() const { return *app->ui.canvas; }
+    const PlotGeometry& drawn() const { return app->ui.canvas->plot_geometry(); }
+    // The box's lines as they are drawn.
+    QString box_shown() const { return texts_of(drawn().box_lines).join(QLatin1Char('\n')); }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY2(c_library_uses_decimal_comma(), "de_DE.UTF-8 is not in force"); }
@@ -200,18 +156,20 @@ private Q_SLOTS:
     {
         QCOMPARE(add(QStringLiteral("1"), 0.2), QString());
         QCOMPARE(add(QStringLiteral("2"), 0.4), QString());
-        QCOMPARE(plot().chart->title(), QStringLiteral("Add at least three standards"));
-        QVERIFY(!plot().points->isVisible());
-        QVERIFY(!plot().line->isVisible());
-        QVERIFY(!plot().box->isVisible());
-        QCOMPARE(plot().x_axis->titleText(), QString());
+        QCOMPARE(plot().title(), QStringLiteral("Add at least three standards"));
+        QCOMPARE(drawn().title.text, QStringLiteral("Add at least three standards"));
+        QVERIFY(plot().content().standards.isEmpty() && drawn().standards.isEmpty());
+        QVERIFY(plot().content().fitted.isEmpty() && drawn().line.isEmpty());
+        QVERIFY(drawn().box.isEmpty());
+        QCOMPARE(drawn().x_title.text, QString());
+        QVERIFY(drawn().area.isEmpty() && drawn().x_labels.isEmpty()); // no axes
         QCOMPARE(app->ui.eq_lbl->text(), QStringLiteral("Equation: -"));
 
         // With two standards the unknown can be measured already.
         set_absorbance(0.3);
         QCOMPARE(measure(), QString());
         QCOMPARE(app->ui.unk_lbl->text(), QStringLiteral("Unknown: 1.5000"));
-        QCOMPARE(plot().chart->title(), QStringLiteral("Add at least three standards"));
+        QCOMPARE(plot().title(), QStringLiteral("Add at least three standards"));
     }
 
     void plot_shows_standards_line_and_equation()
@@ -219,41 +177,54 @@ private Q_SLOTS:
         const Standards standards{{"4", 0.83}, {"1", 0.18}, {"2", 0.40}};
         for (const auto& [c, a] : standards)
             QCOMPARE(add(c, a), QString());
-        QCOMPARE(plot().chart->title(), QString());
-        QCOMPARE(plot().points->count(), 3);
-        QCOMPARE(plot().points->at(0), QPointF(4, 0.83));
-        QCOMPARE(plot().line->count(), 300);
-        QCOMPARE(plot().line->at(0).x(), 1.0);
-        QCOMPARE(plot().line->at(299).x(), 4.0);
-        QCOMPARE(plot().x_axis->titleText(), QStringLiteral("Concentration"));
-        QCOMPARE(plot().y_axis->titleText(), QStringLiteral("Absorbance"));
-        QVERIFY(plot().x_axis->min() <= 1.0 && plot().x_axis->max() >= 4.0);
-        QVERIFY(plot().y_axis->min() <= 0.18 && plot().y_axis->max() >= 0.83);
+        QCOMPARE(plot().title(), QString());
+        QCOMPARE(drawn().title.text, QString());
+        const PlotContent& shown = plot().content();
+        QCOMPARE(shown.standards.size(), 3);
+        QCOMPARE(shown.standards.at(0), QPointF(4, 0.83));
+        QCOMPARE(drawn().standards.size(), 3);
+        QCOMPARE(shown.fitted.size(), 300);
+        // The line drawn from its first point to its last (the others lie on it between them).
+        QVERIFY(drawn().line.size() >= 2);
+        QCOMPARE(drawn().line.front().x(), place_on(drawn(), shown.x_ticks, 1.0, true));
+        QCOMPARE(drawn().line.back().x(), place_on(drawn(), shown.x_ticks, 4.0, true));
+        QCOMPARE(shown.fitted.at(0).x(), 1.0);
+        QCOMPARE(shown.fitted.at(299).x(), 4.0);
+        QCOMPARE(drawn().x_title.text, QStringLiteral("Concentration"));
+        QCOMPARE(drawn().y_title.text, QStringLiteral("Absorbance"));
+        QVERIFY(shown.x_ticks.lo <= 1.0 && shown.x_ticks.hi >= 4.0);
+        QVERIFY(shown.y_ticks.lo <= 0.18 && shown.y_ticks.hi >= 0.83);
 
         // m = 0.2164285..., b = -0.035, a negative intercept after the plus sign
         const QString equation = QStringLiteral("A=0.216429C+-0.035000");
         const QString r2 = QStringLiteral("R\u00B2=0.99997");
-        QVERIFY(plot().box->isVisible());
-        QCOMPARE(plot().box_text->text(), equation + "\n" + r2);
+        QVERIFY(!drawn().box.isEmpty());
+        QCOMPARE(box_shown(), equation + "\n" + r2);
         QCOMPARE(app->ui.eq_lbl->text(), "Equation:\n" + equation + "\n" + r2);
-        QVERIFY(plot().line->at(0).y() < plot().line->at(299).y());
+        QVERIFY(shown.fitted.at(0).y() < shown.fitted.at(299).y());
+        QVERIFY(drawn().line.front().y() > drawn().line.back().y()); // rising: up the screen
     }
 
     void text_box_sits_at_the_top_left_of_the_plot_area()
     {
         for (const auto& [c, a] : Standards{{"1", 0.1}, {"2", 0.2}, {"3", 0.31}})
             QCOMPARE(add(c, a), QString());
-        const auto expected_corner = [this] {
-            const QRectF area = plot().chart->plotArea();
-            return QPointF(area.left() + 0.02 * area.width(), area.top() + 0.02 * area.height());
+        // At 2 % of the plot from its left and top edges, to the nearest whole pixel.
+        const auto at_corner = [this] {
+            const QRectF area = drawn().area;
+            const QPointF expected(area.left() + 0.02 * area.width(),
+                                   area.top() + 0.02 * area.height());
+            const QPointF d = drawn().box.topLeft() - expected;
+            return std::abs(d.x()) <= 0.5 && std::abs(d.y()) <= 0.5;
         };
-        QTRY_COMPARE(plot().box->pos(), expected_corner());
-        QCOMPARE(plot().box->brush().color().alpha(), qRound(0.8 * 255));
-        QCOMPARE(plot().box->brush().color().rgb(), QColor(Qt::white).rgb());
-        const QRectF before = plot().chart->plotArea();
+        QVERIFY(!drawn().box.isEmpty());
+        QVERIFY(at_corner());
+        QVERIFY(drawn().area.contains(drawn().box));
+        // (That it is white at 80 % opacity, the test of the plot widget sees in its pixels.)
+        const QRectF before = drawn().area;
         app->ui.root->resize(1400, 950);
-        QTRY_VERIFY(plot().chart->plotArea() != before);
-        QCOMPARE(plot().box->pos(), expected_corner());
+        QTRY_VERIFY(drawn().area != before);
+        QVERIFY(at_corner());
     }
 
     // The slope of standards at 1e-150 has over 150 digits: the box keeps inside the plot, its
@@ -262,26 +233,27 @@ private Q_SLOTS:
     {
         for (const auto& [c, a] : Standards{{"1e-150", 0.1}, {"2e-150", 0.2}, {"3e-150", 0.3}})
             QCOMPARE(add(c, a), QString());
-        const QString full = plot().box_full_text;
+        const QString full = plot().content().box_text;
         QVERIFY(full.startsWith(QStringLiteral("A=")) && full.size() > 150);
         QCOMPARE(app->ui.eq_lbl->text(), QStringLiteral("Equation:\n") + full);
-        QTRY_VERIFY(plot().box->sceneBoundingRect().right() <= plot().chart->plotArea().right());
-        const QStringList shown = plot().box_text->text().split(QLatin1Char('\n'));
+        QVERIFY(drawn().box.right() <= drawn().area.right());
+        const QStringList shown = texts_of(drawn().box_lines);
         QCOMPARE(shown.size(), 2);
         QVERIFY(shown[0].endsWith(QChar(0x2026)));
         QVERIFY(full.startsWith(shown[0].chopped(1)));
         QCOMPARE(shown[1], QStringLiteral("R\u00B2=1.00000"));
-        QVERIFY(plot().box_details.startsWith(QStringLiteral("s(m)=")));
-        QCOMPARE(plot().box->toolTip(), full + QLatin1Char('\n') + plot().box_details);
+        const QString details = plot().content().box_details;
+        QVERIFY(details.startsWith(QStringLiteral("s(m)=")));
+        QCOMPARE(drawn().box_tip, full + QLatin1Char('\n') + details);
 
         // An ordinary line fits whole: its tool tip has the statistics alone.
         cleanup();
         init();
         for (const auto& [c, a] : Standards{{"1", 0.1}, {"2", 0.2}, {"3", 0.3}})
             QCOMPARE(add(c, a), QString());
-        QCOMPARE(plot().box_text->text(), plot().box_full_text);
-        QVERIFY(plot().box_details.startsWith(QStringLiteral("s(m)=")));
-        QCOMPARE(plot().box->toolTip(), plot().box_details);
+        QCOMPARE(box_shown(), plot().content().box_text);
+        QVERIFY(plot().content().box_details.startsWith(QStringLiteral("s(m)=")));
+        QCOMPARE(drawn().box_tip, plot().content().box_details);
     }
 
     // The equation, the plot's box and the unknown say how far they can be trusted, in their tool
@@ -309,11 +281,11 @@ private Q_SLOTS:
             QCOMPARE(add(textbook[i].first, textbook[i].second), QString());
         const QString stats = QStringLiteral("s(m)=0.040900\ns(b)=0.294936\ns(y/x)=0.432848\nn=7\n"
                                              "No standard lies off the line");
-        QCOMPARE(ui.eq_lbl->text(), QStringLiteral("Equation:\n") + plot().box_full_text);
+        QCOMPARE(ui.eq_lbl->text(), QStringLiteral("Equation:\n") + plot().content().box_text);
         QTRY_COMPARE(ui.eq_lbl->tip(), stats);
         QCOMPARE(ui.eq_lbl->accessibleDescription(), stats);
-        QCOMPARE(plot().box_full_text.count(QLatin1Char('\n')), 1); // the box shows two lines
-        QCOMPARE(plot().box->toolTip(), stats);
+        QCOMPARE(drawn().box_lines.size(), 2); // the box shows two lines
+        QCOMPARE(drawn().box_tip, stats);
 
         set_absorbance(13.5);
         ui.measure_btn->click();
@@ -341,10 +313,9 @@ private Q_SLOTS:
                 QCOMPARE(add(standards[i].first, standards[i].second), QString());
             set_absorbance(0.3);
             QCOMPARE(measure(), QString());
-            texts << app->ui.eq_lbl->text() + "|" + plot().box_text->text() + "|" +
-                         app->ui.unk_lbl->text();
-            QCOMPARE(plot().line->at(0).x(), 0.5);
-            QCOMPARE(plot().line->at(299).x(), 4.0);
+            texts << app->ui.eq_lbl->text() + "|" + box_shown() + "|" + app->ui.unk_lbl->text();
+            QCOMPARE(plot().content().fitted.at(0).x(), 0.5);
+            QCOMPARE(plot().content().fitted.at(299).x(), 4.0);
         }
         QCOMPARE(texts[1], texts[0]);
         QCOMPARE(texts[2], texts[0]);
@@ -416,7 +387,7 @@ private Q_SLOTS:
         const QString equation = QStringLiteral("A=2.000000e-07C+0.000000");
         QCOMPARE(app->ui.eq_lbl->text(),
                  "Equation:\n" + equation + QStringLiteral("\nR\u00B2=1.00000"));
-        QCOMPARE(plot().box_text->text(), equation + QStringLiteral("\nR\u00B2=1.00000"));
+        QCOMPARE(box_shown(), equation + QStringLiteral("\nR\u00B2=1.00000"));
     }
 
     // Standards 5e-324 apart with absorbances 1 apart need a slope beyond the largest double:
@@ -445,9 +416,12 @@ private Q_SLOTS:
         QCOMPARE(app->ui.entry->text(), QString());
         QCOMPARE(app->ui.eq_lbl->text(), QStringLiteral("Equation: -"));
         // The plot no longer asks for standards: its axes are empty, and it says why.
-        QCOMPARE(plot().chart->title(), QString());
-        QVERIFY(!plot().points->isVisible() && !plot().line->isVisible());
-        QVERIFY(!plot().box->isVisible());
+        QCOMPARE(plot().title(), QString());
+        QVERIFY(!drawn().area.isEmpty()); // the axes
+        QVERIFY(drawn().standards.isEmpty() && drawn().off_line.isEmpty() &&
+                drawn().line.isEmpty());
+        QVERIFY(drawn().box.isEmpty());
+        QVERIFY(drawn().x_title.text.isEmpty() && drawn().y_title.text.isEmpty());
         QCOMPARE(
             app->ui.canvas->accessibleDescription(),
             QStringLiteral("The standards' concentrations are all equal: no line can be fitted"));
@@ -456,7 +430,7 @@ private Q_SLOTS:
         QCOMPARE(app->ui.unk_lbl->text(), QStringLiteral("Unknown: -"));
         // A different concentration makes the line fittable again.
         QCOMPARE(add(QStringLiteral("4"), 0.5), QString());
-        QCOMPARE(plot().points->count(), 4);
+        QCOMPARE(drawn().standards.size(), 4);
         QVERIFY(app->ui.eq_lbl->text().startsWith(QStringLiteral("Equation:\nA=0.150000C+")));
     }
 
@@ -470,18 +444,34 @@ private Q_SLOTS:
             QCOMPARE(add(c, a), QString());
         const QString named = QStringLiteral(
             "Standard 3 (0.24, 0.651) lies off the line: check it, or measure it again");
-        QCOMPARE(plot().points->count(), 4);
-        QCOMPARE(plot().off_points->count(), 1);
-        QVERIFY(plot().off_points->isVisible());
-        QCOMPARE(plot().off_points->markerShape(), QScatterSeries::MarkerShapeTriangle);
-        QVERIFY(plot().off_points->color() != plot().points->color());
-        QVERIFY(plot().chart->legend()->isVisible());
-        const QPointF marked =
-            plot().chart->mapToPosition(plot().off_points->at(0), plot().off_points);
-        const QPointF expected = plot().chart->mapToPosition(
-            QPointF(to_axis_units(0.24, plot().x_ticks), to_axis_units(0.651, plot().y_ticks)),
-            plot().off_points);
-        QCOMPARE(marked, expected);
+        QCOMPARE(plot().content().standards.size(), 4);
+        QCOMPARE(plot().content().off_line, QList<QPointF>{QPointF(0.24, 0.651)});
+        QCOMPARE(drawn().standards.size(), 4);
+        QCOMPARE(drawn().off_line.size(), 1);
+        QCOMPARE(drawn().legend.text, QStringLiteral("Off the line: check or measure again"));
+        const QPointF expected(place_on(drawn(), plot().content().x_ticks,
+                                        to_axis_units(0.24, plot().content().x_ticks), true),
+                               place_on(drawn(), plot().content().y_ticks,
+                                        to_axis_units(0.651, plot().content().y_ticks), false));
+        QVERIFY(std::hypot(drawn().off_line[0].x() - expected.x(),
+                           drawn().off_line[0].y() - expected.y()) < 1e-9);
+        // Red where the standard off the line is, blue where the others are, and a triangle: its
+        // red widens downwards. (Its place to the pixel, the test of the plot widget measures.)
+        const QImage image = plot().grab().toImage();
+        const double ratio = image.devicePixelRatio();
+        const auto colour_at = [&](QPointF p) {
+            return QColor(image.pixel((p * ratio).toPoint()));
+        };
+        QCOMPARE(colour_at(drawn().off_line[0]), QColor(0xd6, 0x27, 0x28));
+        for (const QPointF& p : drawn().standards)
+            QCOMPARE(colour_at(p), QColor(0x1f, 0x77, 0xb4));
+        const auto red_across = [&](double dy) {
+            int n = 0;
+            for (int dx = -10; dx <= 10; ++dx)
+                n += colour_at(drawn().off_line[0] + QPointF(dx, dy)) == QColor(0xd6, 0x27, 0x28);
+            return n;
+        };
+        QVERIFY(red_across(-3) < red_across(2));
         QVERIFY2(app->ui.canvas->accessibleDescription().endsWith(named + QLatin1Char('.')),
                  qPrintable(app->ui.canvas->accessibleDescription()));
         QVERIFY2(app->ui.eq_lbl->details().endsWith(named), qPrintable(app->ui.eq_lbl->details()));
@@ -492,9 +482,9 @@ private Q_SLOTS:
         QVERIFY(open());
         for (const auto& [c, a] : five)
             QCOMPARE(add(c, c == QStringLiteral("0.24") ? 0.6 : a), QString());
-        QCOMPARE(plot().points->count(), 5);
-        QCOMPARE(plot().off_points->count(), 0);
-        QVERIFY(!plot().chart->legend()->isVisible());
+        QCOMPARE(drawn().standards.size(), 5);
+        QVERIFY(plot().content().off_line.isEmpty() && drawn().off_line.isEmpty());
+        QVERIFY(drawn().legend.text.isEmpty());
         QVERIFY(
             app->ui.eq_lbl->details().endsWith(QStringLiteral("No standard lies off the line")));
     }
@@ -569,41 +559,33 @@ private Q_SLOTS:
             QCOMPARE(add(c, a), QString());
             if (app->state.concs.size() < 3)
                 continue;
-            QTest::qWait(20); // let the chart lay itself out
-            for (QCategoryAxis* axis : {plot().x_axis, plot().y_axis}) {
-                const bool x = axis == plot().x_axis;
-                QVERIFY(std::isfinite(axis->min()) && std::isfinite(axis->max()));
-                QVERIFY(axis->min() < axis->max());
-                for (const QXYSeries* series :
-                     {static_cast<QXYSeries*>(plot().points), static_cast<QXYSeries*>(plot().line)})
-                    for (const QPointF& p : series->points()) {
-                        const double v = x ? p.x() : p.y();
-                        QVERIFY2(axis->min() <= v && v <= axis->max(), qPrintable(c));
+            const PlotContent& content = plot().content();
+            for (const bool x : {true, false}) {
+                const AxisTicks& ticks = x ? content.x_ticks : content.y_ticks;
+                QVERIFY(std::isfinite(ticks.lo) && std::isfinite(ticks.hi));
+                QVERIFY(ticks.lo < ticks.hi);
+                for (const QList<QPointF>* points : {&content.standards, &content.fitted})
+                    for (const QPointF& p : *points) {
+                        const double v = to_axis_units(x ? p.x() : p.y(), ticks);
+                        QVERIFY2(ticks.lo <= v && v <= ticks.hi, qPrintable(c));
                     }
-                const QStringList labels =
-                    shown_labels(plot().chart, x ? Qt::Horizontal : Qt::Vertical);
+                const QList<PlacedText>& items = x ? drawn().x_labels : drawn().y_labels;
+                const QStringList labels = texts_of(items);
                 QVERIFY2(labels.size() >= 2 && labels.size() <= 12,
                          qPrintable(labels.join(QLatin1Char(' '))));
                 for (qsizetype i = 0; i < labels.size(); ++i) {
                     QVERIFY2(!labels[i].contains(QLatin1Char(',')), qPrintable(labels[i]));
                     if (i > 0)
                         QVERIFY2(labels[i] != labels[i - 1],
-                                 qPrintable(labels.join(QLatin1Char(' ')) + " / " +
-                                            tick_labels(x ? plot().x_ticks : plot().y_ticks)
-                                                .join(QLatin1Char(' '))));
+                                 qPrintable(labels.join(QLatin1Char(' '))));
                 }
-                // What the chart shows is what the ticks were computed to be, each label on its
+                // What the plot shows is what the ticks were computed to be, each label on its
                 // tick.
-                const AxisTicks& ticks = x ? plot().x_ticks : plot().y_ticks;
                 QCOMPARE(labels, tick_labels(ticks));
-                const QRectF area = plot().chart->plotArea();
-                const QList<ShownLabel> items =
-                    shown_label_items(plot().chart, x ? Qt::Horizontal : Qt::Vertical);
                 for (qsizetype i = 0; i < items.size(); ++i) {
-                    const double share = (ticks.ticks[i] - ticks.lo) / (ticks.hi - ticks.lo);
-                    const double place = x ? area.left() + share * area.width()
-                                           : area.bottom() - share * area.height();
-                    const double centre = x ? items[i].centre.x() : items[i].centre.y();
+                    const double place = place_on(drawn(), ticks, ticks.ticks[std::size_t(i)], x);
+                    const double centre =
+                        x ? items[i].rect.center().x() : items[i].rect.center().y();
                     QVERIFY2(std::abs(centre - place) <= 1.5,
                              qPrintable(items[i].text + " at " + QString::number(centre) +
                                         ", tick at " + QString::number(place)));
@@ -611,15 +593,15 @@ private Q_SLOTS:
             }
         }
         if (!last_x_label.isEmpty())
-            QCOMPARE(shown_labels(plot().chart, Qt::Horizontal).last(), last_x_label);
+            QCOMPARE(drawn().x_labels.last().text, last_x_label);
     }
 
-    // Runs the event loop until the chart's plot area has stayed put for a while; false if it
-    // keeps changing (the labels' angle and the layout feeding each other).
+    // Runs the event loop until the plot has stayed laid out for a while; false if it keeps
+    // changing (the labels' angle and the layout feeding each other).
     bool settle()
     {
         for (int round = 0; round < 20; ++round) {
-            QSignalSpy changes(plot().chart, &QChart::plotAreaChanged);
+            QSignalSpy changes(&plot(), &PlotWidget::laid_out);
             QTest::qWait(40);
             if (changes.isEmpty())
                 return true;
@@ -634,22 +616,23 @@ private Q_SLOTS:
     void x_labels_follow_the_plot_width_data()
     {
         QTest::addColumn<Standards>("standards");
-        QTest::addColumn<int>("angle_at_start");
-        QTest::addColumn<int>("angle_at_smallest");
+        QTest::addColumn<bool>("upright_at_start");
+        QTest::addColumn<bool>("upright_at_smallest");
         QTest::newRow("labels like 100000.5")
-            << Standards{{"100000.1", 0.1}, {"100000.3", 0.2}, {"100000.5", 0.3}} << 0 << -90;
+            << Standards{{"100000.1", 0.1}, {"100000.3", 0.2}, {"100000.5", 0.3}} << false << true;
         QTest::newRow("ulps apart at 1e300: long labels")
             << Standards{{"1e300", 0.1},
                          {"1.0000000000000002e300", 0.2},
                          {"1.0000000000000004e300", 0.3}}
-            << -90 << -90;
-        QTest::newRow("short labels") << Standards{{"1", 0.1}, {"2", 0.2}, {"4", 0.4}} << 0 << 0;
+            << true << true;
+        QTest::newRow("short labels")
+            << Standards{{"1", 0.1}, {"2", 0.2}, {"4", 0.4}} << false << false;
     }
     void x_labels_follow_the_plot_width()
     {
         QFETCH(Standards, standards);
-        QFETCH(int, angle_at_start);
-        QFETCH(int, angle_at_smallest);
+        QFETCH(bool, upright_at_start);
+        QFETCH(bool, upright_at_smallest);
         for (const auto& [c, a] : standards)
             QCOMPARE(add(c, a), QString());
         const QSize start = app->ui.root->size();
@@ -660,39 +643,33 @@ private Q_SLOTS:
         for (const QSize& size : sizes) {
             app->ui.root->resize(size);
             QVERIFY(settle());
-            const int angle = plot().x_axis->labelsAngle();
-            const QString where = QStringLiteral("window %1 x %2, angle %3: ")
+            const bool upright = drawn().x_labels_upright;
+            const QString where = QStringLiteral("window %1 x %2, %3: ")
                                       .arg(app->ui.root->width())
                                       .arg(app->ui.root->height())
-                                      .arg(angle);
+                                      .arg(upright ? "upright" : "flat");
             if (size == start)
-                QCOMPARE(angle, angle_at_start);
+                QCOMPARE(upright, upright_at_start);
             if (size == QSize(1, 1))
-                QCOMPARE(angle, angle_at_smallest);
+                QCOMPARE(upright, upright_at_smallest);
 
-            const QList<ShownLabel> shown = shown_label_items(plot().chart, Qt::Horizontal);
-            QStringList texts;
-            for (const ShownLabel& l : shown)
-                texts << l.text;
-            QCOMPARE(texts, tick_labels(plot().x_ticks));
-            const QRectF chart_rect = plot().chart->sceneBoundingRect();
+            const QList<PlacedText>& shown = drawn().x_labels;
+            QCOMPARE(texts_of(shown), tick_labels(plot().content().x_ticks));
+            const QRectF widget(QPointF(0, 0), plot().size());
+            QCOMPARE(drawn().size, QSizeF(plot().size()));
             // The axis title, whole or cut at its end.
-            QRectF title;
-            for (QGraphicsItem* item : plot().chart->scene()->items()) {
-                auto* t = qgraphicsitem_cast<QGraphicsTextItem*>(item);
-                QString text = t && t->isVisible() ? t->toPlainText() : QString();
-                for (const QString& ellipsis : {QStringLiteral("..."), QStringLiteral("\u2026")})
-                    if (text.endsWith(ellipsis))
-                        text.chop(ellipsis.size());
-                if (!text.isEmpty() && QStringLiteral("Concentration").startsWith(text))
-                    title = t->sceneBoundingRect();
-            }
+            QString title = drawn().x_title.text;
+            if (title.endsWith(QChar(0x2026)))
+                title.chop(1);
+            QVERIFY2(!title.isEmpty() && QStringLiteral("Concentration").startsWith(title),
+                     qPrintable(where + drawn().x_title.text));
             for (qsizetype i = 0; i < shown.size(); ++i) {
                 const QString& text = shown[i].text;
+                QCOMPARE(shown[i].upright, upright);
                 QVERIFY2(!text.contains(QChar(0x2026)) && !text.contains(QLatin1String("...")),
                          qPrintable(where + text));
-                QVERIFY2(chart_rect.contains(shown[i].rect), qPrintable(where + text));
-                QVERIFY2(!shown[i].rect.intersects(title), qPrintable(where + text));
+                QVERIFY2(widget.contains(shown[i].rect), qPrintable(where + text));
+                QVERIFY2(!shown[i].rect.intersects(drawn().x_title.rect), qPrintable(where + text));
                 if (i > 0)
                     QVERIFY2(!shown[i].rect.intersects(shown[i - 1].rect),
                              qPrintable(where + shown[i - 1].text + " / " + text));
@@ -734,7 +711,7 @@ private Q_SLOTS:
         for (const auto& [c, a] : standards)
             QCOMPARE(add(c, a), QString());
         const int rows = app->ui.tree->topLevelItemCount();
-        const QString plot_text = plot().box_text->text();
+        const QString plot_text = box_shown();
         set_absorbance(absorbance);
         QCOMPARE(measure(), QString());
         QCOMPARE(app->ui.unk_lbl->text(), shown);
@@ -752,7 +729,7 @@ private Q_SLOTS:
         QVERIFY(!app->ui.unk_lbl->details().startsWith(QStringLiteral("Extrapolated")));
         QCOMPARE(app->ui.unk_lbl->mark(), FittedLabel::Mark::none);
         QCOMPARE(app->ui.tree->topLevelItemCount(), rows);
-        QCOMPARE(plot().box_text->text(), plot_text);
+        QCOMPARE(box_shown(), plot_text);
     }
 };
 

@@ -4,8 +4,8 @@
 #include "app_fixture.h"
 
 #include "app/app.h"
+#include "calibration/plot_widget.h"
 
-#include <QChartView>
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>

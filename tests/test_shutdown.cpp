@@ -7,8 +7,8 @@
 
 #include "acquisition/serial_reader.h"
 #include "calibration/plot.h"
+#include "calibration/plot_widget.h"
 
-#include <QChart>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -141,12 +141,12 @@ private Q_SLOTS:
 
     void resize_while_closing_reaches_no_plot()
     {
-        // Three standards: every change of the plot area moves the equation box and the labels.
+        // Three standards: every change of the plot's size lays out the equation box and the
+        // labels anew.
         QCOMPARE(add(QStringLiteral("1"), 0.25), QString());
         QCOMPARE(add(QStringLiteral("2"), 0.5), QString());
         QCOMPARE(add(QStringLiteral("4"), 1.0), QString());
-        QChart* chart = app->plot->chart;
-        QSignalSpy area_changed(chart, &QChart::plotAreaChanged);
+        QSignalSpy area_changed(app->ui.canvas, &PlotWidget::laid_out);
         QVERIFY(area_changed.isValid());
 
         // The window closes its plot before its widgets; the operator is still dragging its edge.

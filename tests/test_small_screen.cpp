@@ -6,8 +6,8 @@
 #include "message_catcher.h"
 
 #include "app/app.h"
+#include "calibration/plot_widget.h"
 
-#include <QChartView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

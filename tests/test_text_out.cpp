@@ -7,9 +7,9 @@
 #include "app/app.h"
 #include "app/fitted_label.h"
 #include "app/number_text.h"
+#include "calibration/plot_widget.h"
 #include "photometry/reading_quality.h"
 
-#include <QChartView>
 #include <QClipboard>
 #include <QFrame>
 #include <QHelpEvent>
@@ -271,16 +271,20 @@ private Q_SLOTS:
         QCOMPARE(add(QStringLiteral("1"), 0.2), QString());
         QCOMPARE(add(QStringLiteral("2"), 0.4), QString());
         QCOMPARE(add(QStringLiteral("4"), 0.8), QString());
-        QChartView* canvas = app->ui.canvas;
-        QTest::mouseClick(canvas->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          canvas->viewport()->rect().center());
+        PlotWidget* canvas = app->ui.canvas;
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center());
         QVERIFY(canvas->hasFocus());
         QGuiApplication::clipboard()->clear();
         QTest::keySequence(QApplication::focusWidget(), QKeySequence(QKeySequence::Copy));
         const QImage image = QGuiApplication::clipboard()->image();
         QCOMPARE(image.size(), canvas->size() * canvas->devicePixelRatio());
-        QCOMPARE(image.convertToFormat(QImage::Format_RGB32),
-                 canvas->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        // The plot as shown, without the frame that marks the focus.
+        const QImage focused = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        app->ui.root->setFocus();
+        QTRY_VERIFY(!canvas->hasFocus());
+        const QImage unfocused = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(focused != unfocused);
+        QCOMPARE(image.convertToFormat(QImage::Format_RGB32), unfocused);
     }
 };
 

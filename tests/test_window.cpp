@@ -4,9 +4,8 @@
 
 #include "app/app.h"
 #include "calibration/plot.h"
+#include "calibration/plot_widget.h"
 
-#include <QChart>
-#include <QChartView>
 #include <QComboBox>
 #include <QDir>
 #include <QFrame>
@@ -14,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScatterSeries>
 #include <QStyle>
 #include <QStyleHints>
 #include <QTemporaryDir>
@@ -55,8 +53,9 @@ private Q_SLOTS:
         QCOMPARE(ui.port->count(), 20);
         QCOMPARE(ui.port->itemText(0), QStringLiteral("COM1"));
         QCOMPARE(ui.port->itemText(19), QStringLiteral("COM20"));
-        QCOMPARE(ui.canvas->chart()->title(), QStringLiteral("Add at least three standards"));
-        QVERIFY(!app->plot->points->isVisible());
+        QCOMPARE(ui.canvas->title(), QStringLiteral("Add at least three standards"));
+        QVERIFY(ui.canvas->plot_geometry().standards.isEmpty());
+        QVERIFY(ui.canvas->plot_geometry().area.isEmpty()); // the title alone
 
         const AppState& s = app->state;
         QCOMPARE(s.blank_voltage, 5.0);

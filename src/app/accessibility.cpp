@@ -5,7 +5,6 @@
 #include "app/port_selector.h"
 
 #include <QAccessibleWidget>
-#include <QChartView>
 
 #include <algorithm>
 
@@ -90,8 +89,8 @@ public:
     }
 };
 
-// The plot: one chart with a name and a description of what it shows; the view's scroll area
-// parts (viewport, scroll bars) carry nothing of their own.
+// The plot: one chart with a name and a description of what it shows; its focus frame is drawing
+// only.
 class PlotAccessible : public QAccessibleWidget {
 public:
     explicit PlotAccessible(QWidget* view)
@@ -159,7 +158,7 @@ QAccessibleInterface* factory(const QString& class_name, QObject* object)
     // The window's parts are panels: Qt makes a frame a "frame", the window's own role.
     if (class_name == QLatin1String("QFrame") && !object->objectName().isEmpty())
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Pane);
-    if (class_name == QLatin1String("QChartView"))
+    if (class_name == QLatin1String("spectro::PlotWidget"))
         return new PlotAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }

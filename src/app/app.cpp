@@ -9,10 +9,10 @@
 #include "app/single_press.h"
 #include "app/task_queue.h"
 #include "calibration/plot.h"
+#include "calibration/plot_widget.h"
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QChartView>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -277,9 +277,8 @@ void App::build_window()
     ui.canvas->setObjectName(QStringLiteral("canvas"));
     ui.canvas->setAccessibleName(QStringLiteral("Calibration plot"));
     // The plot shrinks on a small screen, but not below a readable plot (upright x labels ask for
-    // more: Plot::fit_x_labels).
-    plot->min_height = ui.canvas->fontMetrics().height() * min_plot_lines;
-    ui.canvas->setMinimumHeight(plot->min_height);
+    // more).
+    ui.canvas->set_least_height(ui.canvas->fontMetrics().height() * min_plot_lines);
     plot_box->addWidget(ui.canvas);
 
     // The buttons come last: Connect after the port selector, the commands under the unknown.

@@ -18,7 +18,6 @@
 #include <utility>
 #include <vector>
 
-class QChartView;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -30,6 +29,7 @@ class QWidget;
 namespace spectro {
 
 struct Plot;
+class PlotWidget;
 class TaskQueue;
 
 struct Widgets {
@@ -45,7 +45,7 @@ struct Widgets {
     StandardsTable* tree = nullptr;
     FittedLabel* eq_lbl = nullptr;
     FittedLabel* unk_lbl = nullptr;
-    QChartView* canvas = nullptr;
+    PlotWidget* canvas = nullptr;
     QPushButton* connect_btn = nullptr;
     QPushButton* blank_btn = nullptr;
     QPushButton* std_btn = nullptr;

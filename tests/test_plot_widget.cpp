@@ -181,7 +181,8 @@ double nearest(const QList<QPointF>& found, QPointF expected)
 QList<std::pair<QString, std::pair<double, double>>> corpus_ranges()
 {
     QList<std::pair<QString, std::pair<double, double>>> ranges;
-    const QDir dir(QStringLiteral(SPECTRO_AXIS_TICKS_CORPUS));
+    // Named at run time, so that the test's object is the same wherever the tree lies.
+    const QDir dir(qEnvironmentVariable("SPECTRO_AXIS_TICKS_CORPUS"));
     for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
@@ -506,6 +507,8 @@ private Q_SLOTS:
     // from each other and from the titles; the standards at the range's ends where they belong.
     void labels_never_overlap_for_the_fuzz_corpus()
     {
+        QVERIFY2(!qEnvironmentVariable("SPECTRO_AXIS_TICKS_CORPUS").isEmpty(),
+                 "SPECTRO_AXIS_TICKS_CORPUS names no corpus folder");
         const auto ranges = corpus_ranges();
         QVERIFY(ranges.size() >= 10);
         for (const auto& [name, range] : ranges) {

@@ -47,7 +47,10 @@ bool thread_exists(pid_t tid)
 }
 
 // Holds one thread inside a system call that blocks (a read from a pipe, in a signal handler)
-// until released or destroyed: a thread stuck in the operating system, wherever it was.
+// until released or destroyed: a thread stuck in the operating system, wherever it was. The held
+// thread says on one pipe that it is held and, once released, that it has left the release pipe:
+// the pipes are closed only after that, so their close never races the held thread's read (as
+// ThreadSanitizer sees a pipe: a write happens before the read that takes it).
 class Freezer {
 public:
     explicit Freezer(pid_t tid)
@@ -67,9 +70,11 @@ public:
     ~Freezer()
     {
         release();
-        for (int fd : {held_[0], held_[1], release_[0], release_[1]})
-            if (fd >= 0)
-                ::close(fd);
+        for (int* fd : {&held_[0], &held_[1], &release_[0], &release_[1]}) {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
     }
     Freezer(const Freezer&) = delete;
     Freezer& operator=(const Freezer&) = delete;
@@ -77,10 +82,16 @@ public:
     // True while the thread is held.
     bool holding() const { return holding_; }
 
+    // Lets the thread go, and waits until it has left its read of the release pipe.
     void release()
     {
-        if (holding_ && ::write(release_[1], "r", 1) == 1)
-            holding_ = false;
+        if (!holding_ || ::write(release_[1], "r", 1) != 1)
+            return;
+        holding_ = false;
+        pollfd pfd{held_[0], POLLIN, 0};
+        char c;
+        if (::poll(&pfd, 1, 5000) != 1 || ::read(held_[0], &c, 1) != 1)
+            QFAIL("the held thread did not say that it left its hold");
     }
 
 private:
@@ -88,9 +99,12 @@ private:
     {
         const int saved = errno;
         char c = 'h';
-        if (::write(held_[1], &c, 1) == 1)
+        if (::write(held_[1], &c, 1) == 1) {
             while (::read(release_[0], &c, 1) < 0 && errno == EINTR) {
             }
+            c = 'l';
+            [[maybe_unused]] const ssize_t left = ::write(held_[1], &c, 1);
+        }
         errno = saved;
     }
 

@@ -17,8 +17,6 @@ if [ "${#target_args[@]}" -eq 0 ]; then
     echo "$target is this machine's own architecture: run ./test.sh" >&2
     exit 2
 fi
-need_utf8_locale de_DE # the readouts are tested under a decimal-comma locale
-
 configure_and_build "${target_args[@]}" -DBUILD_TESTING=ON -DSPECTRO_BENCH=OFF "$@"
 # Tests that need a display server stay on the host.
 ctest --test-dir "$build_dir" --output-on-failure -j2 --no-tests=error --label-exclude xvfb

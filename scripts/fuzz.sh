@@ -19,7 +19,7 @@ fi
 
 source "$root_dir/scripts/packages.sh"
 
-need_packages cmake ninja-build clang qt6-base-dev libboost-math-dev
+need_packages cmake ninja-build clang qt6-base-dev libboost-math-dev locales
 # libFuzzer's runtime comes with the compiler-rt package of the installed clang (Debian 12: 14).
 clang_major="$(clang++ -dumpversion | cut -d. -f1)"
 need_packages "libclang-rt-$clang_major-dev"
@@ -27,6 +27,12 @@ need_packages "libclang-rt-$clang_major-dev"
 
 cmake -S "$root_dir" --preset fuzz -B "$build_dir"
 cmake --build "$build_dir" -j2 --target "${targets[@]/#/fuzz_}"
+# The targets switch to a decimal-comma locale, where a number written or read through the C
+# library's locale would show: made here, as the tests' build makes it, and found through LOCPATH.
+rm -rf "$build_dir/locales"
+mkdir -p "$build_dir/locales"
+localedef -i de_DE -f UTF-8 "$build_dir/locales/de_DE.UTF-8"
+export LOCPATH="$build_dir/locales"
 
 # fuzz_one <target>: runs one target; its line of the summary goes to fuzz-<target>.summary.
 fuzz_one() {

@@ -60,22 +60,3 @@ need_build_deps() {
     apt_locked "${apt_get[@]}" update -qq
     apt_locked env DEBIAN_FRONTEND=noninteractive "${apt_get[@]}" build-dep -y -qq "$1"
 }
-
-# need_utf8_locale de_DE: generates the de_DE.UTF-8 locale unless the system has it.
-need_utf8_locale() {
-    need_packages locales
-    if ! locale -a 2>/dev/null | grep -ix "$1.utf8" >/dev/null; then
-        can_be_root
-        echo "Adding the $1.UTF-8 locale to this system (/etc/locale.gen, then locale-gen): the" \
-            "tests check the readouts under its decimal comma"
-        # Listed in /etc/locale.gen as well, so that a later locale-gen (run whenever apt updates
-        # the locales package) keeps it.
-        if [ -f /etc/locale.gen ] && command -v locale-gen >/dev/null; then
-            grep -qx "$1.UTF-8 UTF-8" /etc/locale.gen ||
-                echo "$1.UTF-8 UTF-8" | as_root tee -a /etc/locale.gen >/dev/null
-            as_root locale-gen
-        else
-            as_root localedef -i "$1" -f UTF-8 "$1.UTF-8"
-        fi
-    fi
-}

@@ -134,7 +134,7 @@ private Q_SLOTS:
         const char* old = std::setlocale(LC_ALL, nullptr);
         const std::string saved = old ? old : "C";
         if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-            QFAIL("the de_DE.UTF-8 locale is not installed (./test.sh generates it)");
+            QFAIL("the de_DE.UTF-8 locale is not found (the build makes it in tests/locales)");
         QCOMPARE(std::strtod("2.5", nullptr), 2.0);
         QCOMPARE(parse_number("2.5"), std::optional<double>(2.5));
         QVERIFY(!parse_number("2,5"));

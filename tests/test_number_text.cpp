@@ -194,7 +194,7 @@ private Q_SLOTS:
     void decimal_point_under_comma_locale()
     {
         if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-            QFAIL("the de_DE.UTF-8 locale is not installed (./test.sh generates it)");
+            QFAIL("the de_DE.UTF-8 locale is not found (the build makes it in tests/locales)");
         QCOMPARE(QString::asprintf("%.1f", 2.5), QStringLiteral("2.5")); // Qt's own: unaffected
         char buf[16];
         std::snprintf(buf, sizeof buf, "%.1f", 2.5);

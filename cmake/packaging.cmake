@@ -140,7 +140,8 @@ entry (needs cmark-gfm)" ON)
 
     # The menu entry as the tests install it (fixture installed_program, tests/CMakeLists.txt): its
     # Lab guide action opens the guide's page under the prefix installed to, and the documentation
-    # folder's link to the page resolves.
+    # folder's link to the page resolves. desktop-file-validate (Debian: desktop-file-utils, in the
+    # Build-Depends) checks the entry; without it the test fails rather than passing unchecked.
     if(SPECTRO_LAB_GUIDE AND BUILD_TESTING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
         add_test(NAME installed_lab_guide_action COMMAND sh -c [=[
             set -e
@@ -153,7 +154,7 @@ entry (needs cmark-gfm)" ON)
             grep -q '<title>Lab guide' "$guide"
             [ -f "$1/$2/doc/spectrophotometer/lab-guide.html" ]
             [ -f "$1/$2/doc/spectrophotometer/lab-guide.md" ]
-            if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$desktop"; fi
+            desktop-file-validate "$desktop"
             ]=] sh ${PROJECT_BINARY_DIR}/tests/installed ${CMAKE_INSTALL_DATADIR} ${SPECTRO_APP_ID})
         set_tests_properties(installed_lab_guide_action PROPERTIES
             FIXTURES_REQUIRED installed_program)

@@ -95,8 +95,9 @@ if [ "${#tests[@]}" -eq 0 ]; then
     exit 1
 fi
 echo "== the tests that link with libc++"
-ctest --test-dir "$build_dir" --output-on-failure --no-tests=error \
+ctest --test-dir "$build_dir" --output-on-failure --no-tests=error --output-junit junit.xml \
     -R "^($(IFS='|'; echo "${tests[*]}"))\$"
+cmake -DJUNIT="$build_dir/junit.xml" -P "$root_dir/cmake/no_test_skipped.cmake" # none skipped
 echo "libc++: ${#programs[@]} programs compiled; linked (their tests passed): ${linked[*]};" \
     "not linkable with this Qt, for the symbols named: ${unlinked[*]:-none};" \
     "linked, not run without the program: ${not_run[*]:-none}"

@@ -19,4 +19,6 @@ if [ "${#target_args[@]}" -eq 0 ]; then
 fi
 configure_and_build "${target_args[@]}" -DBUILD_TESTING=ON -DSPECTRO_BENCH=OFF "$@"
 # Tests that need a display server stay on the host.
-ctest --test-dir "$build_dir" --output-on-failure -j2 --no-tests=error --label-exclude xvfb
+ctest --test-dir "$build_dir" --output-on-failure -j2 --no-tests=error --label-exclude xvfb \
+    --output-junit junit.xml
+cmake -DJUNIT="$build_dir/junit.xml" -P "$root_dir/cmake/no_test_skipped.cmake" # none skipped

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # How scripts/debian_root.sh makes, locks, runs in and removes roots, on a tiny root of the host's
 # bash and sleep in a scratch folder (no network: mmdebstrap is replaced by a slow stand-in). Needs
-# root and namespaces (exits 77, skipped, otherwise):
+# root and namespaces, and fails without them (tests/CMakeLists.txt registers it only where the
+# build finds both):
 #     tests/test_root_mounts.sh <scripts/debian_root.sh>
 # - a run killed with SIGKILL while its command runs leaves nothing mounted on the host, and the
 #   next run removes its copy, but not while anything of the killed run still lives;
@@ -14,12 +15,12 @@ library="$(realpath "$1")"
 source "$library"
 
 if [ "$(id -u)" -ne 0 ]; then
-    echo "SKIP: mounting needs root"
-    exit 77
+    echo "mounting needs root" >&2
+    exit 1
 fi
 if ! unshare --mount --propagation private --pid --fork mount -t tmpfs probe /mnt 2>/dev/null; then
-    echo "SKIP: this system does not give us mount and PID namespaces"
-    exit 77
+    echo "this system does not give us mount and PID namespaces" >&2
+    exit 1
 fi
 need_packages() { :; }
 

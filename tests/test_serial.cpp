@@ -460,6 +460,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(voltage(), QStringLiteral("2.0000 V"), 5000);
     }
 
+#ifdef SPECTRO_CAN_HANG_UP
     void hang_up_then_return_resumes()
     {
         QTemporaryDir dir;
@@ -472,7 +473,7 @@ private Q_SLOTS:
         const std::optional<double> cpu_before = thread_cpu_seconds(reader);
         QVERIFY(cpu_before);
         if (const QString failure = dev.hangup(); !failure.isEmpty())
-            QSKIP(qPrintable(failure));
+            QFAIL(qPrintable(failure));
         QElapsedTimer wall;
         wall.start();
         QTest::qWait(1500);
@@ -488,6 +489,7 @@ private Q_SLOTS:
         sender.start(50);
         QTRY_COMPARE_WITH_TIMEOUT(voltage(), QStringLiteral("2.0000 V"), 5000);
     }
+#endif
 
     void closing_while_flooding_exits_promptly()
     {

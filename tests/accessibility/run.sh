@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs check_window.py in a D-Bus session of its own, as a screen reader would meet the program.
-# Exits with 77 (a skip, with the reason) when a tool it needs is missing; ./test.sh installs them.
+# Fails, naming them, when tools it needs are missing: they are in debian/control's Build-Depends,
+# which ./test.sh installs.
 #   run.sh PROGRAM VIRTUAL_INSTRUMENT
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -13,9 +14,9 @@ done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || missing+=("python3-pyatspi")
 [ -x /usr/libexec/at-spi-bus-launcher ] || missing+=("at-spi2-core")
 if [ "${#missing[@]}" -gt 0 ]; then
-    echo "SKIP: the accessibility check needs ${missing[*]} (Debian: xvfb xdotool dbus" \
-        "python3-pyatspi at-spi2-core)"
-    exit 77
+    echo "the accessibility check needs ${missing[*]} (Debian: xvfb xdotool dbus" \
+        "python3-pyatspi at-spi2-core)" >&2
+    exit 1
 fi
 
 # The program and the session start from a clean slate: no platform or bus of the caller's.

@@ -26,13 +26,8 @@ need_packages "libclang-rt-$clang_major-dev"
 [ "${SETUP_ONLY:-0}" != 1 ] || exit 0 # what it needs is installed (scripts/setup.sh)
 
 cmake -S "$root_dir" --preset fuzz -B "$build_dir"
-cmake --build "$build_dir" -j2 --target "${targets[@]/#/fuzz_}"
-# The targets switch to a decimal-comma locale, where a number written or read through the C
-# library's locale would show: made here, as the tests' build makes it, and found through LOCPATH.
-rm -rf "$build_dir/locales"
-mkdir -p "$build_dir/locales"
-localedef -i de_DE -f UTF-8 "$build_dir/locales/de_DE.UTF-8"
-export LOCPATH="$build_dir/locales"
+cmake --build "$build_dir" -j2 --target "${targets[@]/#/fuzz_}" comma_locale
+export LOCPATH="$build_dir/fuzz/locales" # the targets' decimal-comma locale (fuzz/CMakeLists.txt)
 
 # fuzz_one <target>: runs one target; its line of the summary goes to fuzz-<target>.summary.
 fuzz_one() {

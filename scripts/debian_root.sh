@@ -170,10 +170,12 @@ new_temporary() {
     temporary_lock="$locked"
 }
 
-# root_tarball <codename> <file>: makes that release's tarball unless it is there, fresh (see
-# fresh) and whole (its sum noted beside it in <file>.sha256); a second run waits for the first.
+# root_tarball <codename> <file> [mmdebstrap options...]: makes that release's tarball unless it is
+# there, fresh (see fresh) and whole (its sum noted beside it in <file>.sha256); a second run
+# waits for the first. The options choose another variant (--variant=buildd for sbuild).
 root_tarball() {
     local codename="$1" tar="$2" base_lock sources
+    shift 2
     roots_folder "$(dirname "$tar")" || return
     lock "$tar.lock"
     base_lock="$locked"
@@ -185,7 +187,7 @@ root_tarball() {
     if [ ! -f "$tar" ]; then
         new_temporary "$tar"
         sources="$(root_sources "$codename")" || return
-        TMPDIR="$temporary" debian_mmdebstrap "$codename" "$temporary/root.tar" --format=tar || return
+        TMPDIR="$temporary" debian_mmdebstrap "$codename" "$temporary/root.tar" --format=tar "$@" || return
         (cd "$temporary" && sha256sum root.tar) | sed "s| root.tar\$| $(basename "$tar")|" \
             >"$tar.sha256" || return
         echo "$sources" >"$tar.sources" || return
@@ -287,4 +289,18 @@ run_in_root() {
         chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
             PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
     ' run_in_root "$root" "$checkout" "${root_apt_cache:-}" "${root_ccache:-}" "$@"
+}
+
+# need_subordinate_ids: gives root subordinate user and group ids (/etc/subuid, /etc/subgid) unless
+# it has them, as sbuild's unshare mode needs: 65,536 of each, after every range given already
+# (from 100000). The one change these scripts make to the machine's users.
+need_subordinate_ids() {
+    local f start
+    for f in /etc/subuid /etc/subgid; do
+        grep -q '^root:' "$f" 2>/dev/null && continue
+        start="$(awk -F: 'BEGIN { end = 100000 } $2 + $3 > end { end = $2 + $3 } END { print end }' \
+            "$f" 2>/dev/null || echo 100000)"
+        echo "== giving root the subordinate ids $start-$((start + 65535)) in $f (for sbuild)"
+        echo "root:$start:65536" >>"$f"
+    done
 }

@@ -140,7 +140,13 @@ cross=()
 # sbuild's default profiles for a cross build add nocheck: the tests run under qemu all the same.
 [ "$target" = "$build_arch" ] || cross=(--host="$target" --profiles=cross)
 echo "== sbuild $(basename "$dsc") for $target on Debian $debian (in a copy of $tarball)"
-sbuild_in "$out" UTC --run-lintian ${cross[@]+"${cross[@]}"}
+sbuild_in "$out" UTC --run-lintian ${cross[@]+"${cross[@]}"} 2>&1 | tee "$out/sbuild.log"
+# The tests ran in the build, under qemu too: ctest's count, which a build that left them out
+# (the nocheck profile or option) lacks.
+tests="$(sed -nE 's/^100% tests passed, 0 tests failed out of ([0-9]+)$/\1/p' "$out/sbuild.log")"
+rm "$out/sbuild.log"
+[ -n "$tests" ] || { echo "the build ran no tests" >&2; exit 1; }
+echo "== the build ran $tests tests${cross[*]:+ under qemu}, every one passed"
 changes="$out/spectrophotometer_${package_version}_$target.changes"
 debs=("$out"/spectrophotometer*_"${package_version}_$target.deb")
 [ -f "$changes" ] && [ -f "${changes%.changes}.buildinfo" ] && [ "${#debs[@]}" -eq 4 ] ||

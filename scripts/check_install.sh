@@ -3,114 +3,54 @@
 # Installs the packages on a clean Debian system, as a user would, and takes them away again:
 #     scripts/check_install.sh <bookworm|trixie> <folder> [arm64|armhf]
 # where <folder> holds the packages for this machine's architecture, or the one named, as
-# scripts/debian_package.sh leaves them. Another architecture is added to the root's dpkg
-# (multiarch), and its programs run under qemu's user-mode emulation.
-# In a throwaway copy of a minimal root of that release (a tarball made once with mmdebstrap from
-# the Debian archive this machine's apt uses, or $DEBIAN_MIRROR, and kept in $SPECTRO_ROOTS,
-# default /var/tmp/spectro-roots, as <release>.tar), it checks that apt fetches every dependency
-# of the program from the archive and none of the AVR emulator, that the program started by its
-# menu entry's Exec line shows its window and still runs 10 s later (starts.sh), that the menu
-# entry's Lab guide action finds its page and xdg-open, that the virtual instrument's package
-# brings the emulator and runs, and that apt purge removes every file the packages installed.
-# The files it installed stay in <folder>/installed/ with their SHA-256 sums (SHA256SUMS), for
-# scripts/release.sh. The packages apt fetched stay in apt-cache-<release>/ beside the tarball.
-# Needs root.
+# scripts/debian_package.sh leaves them. The clean systems are throwaway copies of a minimal root
+# of the release (a tarball made once with mmdebstrap from the Debian archive this machine's apt
+# uses, or $DEBIAN_MIRROR, kept in $SPECTRO_ROOTS, default /var/tmp/spectro-roots, as
+# <release>.tar). In them:
+# - this machine's architecture: autopkgtest runs debian/tests (the program from its menu entry,
+#   its Lab guide action, no AVR emulator with it; the virtual instrument with it), each test in a
+#   fresh copy with what its Depends name installed by apt from the archive; piuparts installs both
+#   packages and purges them, and fails on what the purge leaves;
+# - arm64 and armhf, which neither runs without binfmt (which stays off this machine): the
+#   architecture is added to the root's dpkg, apt installs the program, debian/tests/menu-entry
+#   runs it under qemu's user-mode emulator, apt installs the virtual instrument and
+#   debian/tests/virtual-instrument runs it, and apt purge must remove every file they brought.
+# The files installed stay in <folder>/installed/ with their SHA-256 sums (SHA256SUMS), for
+# scripts/release.sh. Needs root.
 set -euo pipefail
 
-# The part that runs inside the copy: /debs holds the packages.
+# The part that runs inside the copy of the root, for another architecture: /debs holds the
+# packages, /spectro the source tree.
 inside() {
-    local deb="$1" instrument_deb="$2" arch="$3" d p
+    local deb="$1" instrument_deb="$2" arch="$3" p
     fail() {
         echo "check_install: $*" >&2
         exit 1
     }
-    # The packages of the architecture checked, which may be another than the root's own.
     installed() {
         dpkg-query -W -f='${Status}' "$1:$arch" 2>/dev/null | grep "install ok installed" >/dev/null
     }
     export DEBIAN_FRONTEND=noninteractive
-    # As scripts/packages.sh: wait for apt's lock rather than fail at once.
     local apt_get=(apt-get -o DPkg::Lock::Timeout=600)
-
     # Whatever the packages bring that the system does not have yet must go again with them.
-    for d in "$deb" "$instrument_deb"; do
-        dpkg-deb --fsys-tarfile "$d" | tar -t | sed 's|^\.||; s|/$||'
+    for p in "$deb" "$instrument_deb"; do
+        dpkg-deb --fsys-tarfile "$p" | tar -t | sed 's|^\.||; s|/$||'
     done | while read -r p; do
         [ -z "$p" ] || [ -e "$p" ] || [ -L "$p" ] || echo "$p"
     done | sort -u >/var/tmp/new-paths
-
-    source "$(dirname "$0")/target.sh"
+    source /spectro/scripts/target.sh
     target_tools "$arch"
-    local run="" # the emulator, for another architecture
-    if [ -n "$qemu" ]; then
-        dpkg --add-architecture "$arch"
-        "${apt_get[@]}" update -qq
-        "${apt_get[@]}" install -y -q --no-install-recommends qemu-user >/dev/null
-        run="$qemu -L /"
-    fi
+    dpkg --add-architecture "$arch"
     "${apt_get[@]}" update -qq
-    local before
-    before="$(dpkg-query -W -f='${Package}:${Architecture}\n' | sort)"
+    "${apt_get[@]}" install -y -q --no-install-recommends qemu-user >/dev/null
+    export SPECTRO_RUN="$qemu -L /"
     echo "== apt install $deb"
     "${apt_get[@]}" install -y -q "$deb"
     installed spectrophotometer || fail "the program's package is not installed"
-    local pulled
-    pulled="$(comm -13 <(echo "$before") <(dpkg-query -W -f='${Package}:${Architecture}\n' | sort) |
-        grep -vx "spectrophotometer:$arch" || true)"
-    echo "== apt fetched $(echo "$pulled" | wc -l) packages from the archive with it"
-    ! installed libsimavr2 || fail "installing the program pulled in simavr"
-
-    # desktop_key <file> <group> <key>: the key's value in that group of a menu entry.
-    desktop_key() {
-        awk -v group="[$2]" -v key="$3=" '/^\[/ { in_group = ($0 == group) }
-            in_group && index($0, key) == 1 { print substr($0, length(key) + 1); exit }' "$1"
-    }
-
-    echo "== the program starts from its menu entry"
-    local desktop exec_line
-    desktop="$(dpkg -L "spectrophotometer:$arch" | grep '^/usr/share/applications/.*\.desktop$')"
-    exec_line="$(desktop_key "$desktop" "Desktop Entry" Exec)"
-    # Field codes (%f, %U, ...) stand for files to open; the menu passes none.
-    exec_line="$(echo "$exec_line" | sed -E 's/ +%[fFuUdDnNickvm]//g')"
-    echo "Exec=$exec_line"
-    if [ -n "$run" ]; then
-        # The emulator opens the program by its path: look it up as the shell would.
-        set -- $exec_line
-        exec_line="$run $(command -v "$1") ${*:2}"
-        echo "under $qemu: $exec_line"
-    fi
-    # As a user at the desktop would, from the home folder.
-    id lab >/dev/null 2>&1 || useradd --create-home lab
-    local runtime
-    runtime="/run/user/$(id -u lab)"
-    install -d -o lab -g lab -m 700 "$runtime"
-    source "$(dirname "$0")/starts.sh"
-    # env -i drops what program_starts sets to ask for its mark: start_mark_env passes it on.
-    (cd /home/lab && program_starts /var/tmp/program.log setpriv --reuid=lab --regid=lab \
-        --init-groups env -i HOME=/home/lab PATH=/usr/local/bin:/usr/bin:/bin \
-        XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \
-        "${start_mark_env[@]}" \
-        sh -c "exec $exec_line") || fail "the program does not start from its menu entry"
-
-    echo "== the menu entry's Lab guide action has its guide and xdg-open"
-    local guide_exec guide
-    guide_exec="$(desktop_key "$desktop" "Desktop Action lab-guide" Exec)"
-    echo "Exec=$guide_exec"
-    case "$guide_exec" in
-        "xdg-open /"*) guide="${guide_exec#xdg-open }" ;;
-        *) fail "the Lab guide action runs \"$guide_exec\", not xdg-open on a path" ;;
-    esac
-    [ -f "$guide" ] || fail "the Lab guide action opens $guide, which is not installed"
-    dpkg -S "$guide" | grep -E "^spectrophotometer(:$arch)?: " >/dev/null ||
-        fail "$guide is not the program package's"
-    command -v xdg-open >/dev/null || fail "apt did not bring xdg-open (xdg-utils) along"
-
+    (cd /spectro && AUTOPKGTEST_TMP="$(mktemp -d)" debian/tests/menu-entry)
     echo "== apt install $instrument_deb"
     "${apt_get[@]}" install -y -q "$instrument_deb"
-    installed spectrophotometer-virtual-instrument || fail "the virtual instrument is not installed"
-    installed libsimavr2 || fail "the virtual instrument came without simavr"
-    $run "$(command -v spectrophotometer-virtual-instrument)" --help >/dev/null
-
+    (cd /spectro && debian/tests/virtual-instrument >/dev/null)
     echo "== apt purge"
     "${apt_get[@]}" purge -y -q "spectrophotometer:$arch" \
         "spectrophotometer-virtual-instrument:$arch"
@@ -140,7 +80,7 @@ if [ $# -lt 2 ] || [ $# -gt 3 ]; then
     exit 2
 fi
 if [ "$(id -u)" -ne 0 ]; then
-    echo "check_install.sh must run as root (mmdebstrap, mount, chroot)" >&2
+    echo "check_install.sh must run as root (mmdebstrap, unshare, chroot)" >&2
     exit 1
 fi
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -149,6 +89,21 @@ source "$root_dir/scripts/debian_root.sh"
 
 release="$1"
 arch="${3:-$(dpkg --print-architecture)}"
+case "$release" in
+    bookworm | trixie) ;;
+    *)
+        echo "Unknown release $release: bookworm or trixie" >&2
+        exit 2
+        ;;
+esac
+native=""
+[ "$arch" != "$(dpkg --print-architecture)" ] || native=1
+[ -z "$native" ] || need_packages --no-install-recommends autopkgtest piuparts uidmap
+need_subordinate_ids
+roots="${SPECTRO_ROOTS:-/var/tmp/spectro-roots}"
+tarball="$roots/$release.tar"
+root_tarball "$release" "$tarball"
+[ "${SETUP_ONLY:-0}" != 1 ] || exit 0 # what it needs is there
 one_package() { # one_package <name>: that package's file in the folder
     local debs=("$2/$1_"*"_$arch.deb")
     if [ "${#debs[@]}" -ne 1 ] || [ ! -f "${debs[0]}" ]; then
@@ -159,16 +114,9 @@ one_package() { # one_package <name>: that package's file in the folder
 }
 deb="$(one_package spectrophotometer "$2")"
 instrument_deb="$(one_package spectrophotometer-virtual-instrument "$2")"
-case "$release" in
-    bookworm | trixie) ;;
-    *)
-        echo "Unknown release $release: bookworm or trixie" >&2
-        exit 2
-        ;;
-esac
-# The files installed are copies made first, in <folder>/installed/, and summed there; the root
-# installs the copies after checking those sums, and the sums are kept (SHA256SUMS) only once
-# the install and purge passed. scripts/release.sh takes these files and no others.
+# The files installed are copies made first, in <folder>/installed/, and summed there; the tests
+# install the copies, and the sums are kept (SHA256SUMS) only once they passed.
+# scripts/release.sh takes these files and no others.
 installed="$(dirname "$deb")/installed"
 rm -rf "$installed"
 mkdir "$installed"
@@ -176,24 +124,52 @@ cp "$deb" "$instrument_deb" "$installed/"
 deb="$installed/$(basename "$deb")" instrument_deb="$installed/$(basename "$instrument_deb")"
 (cd "$installed" && sha256sum -- "$(basename "$deb")" "$(basename "$instrument_deb")") \
     >"$installed/SHA256SUMS.unchecked"
-roots="${SPECTRO_ROOTS:-/var/tmp/spectro-roots}"
-tarball="$roots/$release.tar"
-root_tarball "$release" "$tarball"
-# The packages apt fetches are kept for the next clean install of the release (apt checks each
-# against the archive's index before it uses it); one install of a release at a time uses them.
-root_apt_cache="$roots/apt-cache-$release"
-mkdir -p -m 755 "$root_apt_cache"
-lock "$root_apt_cache.lock"
-trap close_copy EXIT
-open_copy "$tarball"
-echo "== a copy of the $release root in $temporary"
-mkdir "$temporary/root/debs"
-cp "$deb" "$instrument_deb" "$temporary/root/debs/"
-cp "$installed/SHA256SUMS.unchecked" "$temporary/root/debs/SHA256SUMS"
-run_in_root "$temporary/root" "$root_dir" bash -c 'cd /debs && sha256sum --check SHA256SUMS &&
-    exec /spectro/scripts/check_install.sh --inside "$@"' check_install \
-    "/debs/$(basename "$deb")" "/debs/$(basename "$instrument_deb")" "$arch"
-close_copy
+
+if [ -n "$native" ]; then
+    # The packages apt fetches into the testbeds are kept where sbuild's builds keep theirs
+    # (scripts/debian_package.sh), a folder that the roots' root owns.
+    apt_cache="$roots/sbuild-apt-$release"
+    mkdir -p "$apt_cache"
+    chown "$(awk -F: '$1 == "root" { print $2; exit }' /etc/subuid)" "$apt_cache"
+    echo "== autopkgtest: debian/tests against $(basename "$deb") $(basename "$instrument_deb")"
+    # -U: the tarball has no apt lists.
+    autopkgtest -U "$deb" "$instrument_deb" "$root_dir/" -- unshare --release "$release" \
+        --tarball "$tarball" --bind "$apt_cache" /var/cache/apt/archives
+    # piuparts reads only gzip-compressed tarballs: one made from the tarball, again whenever the
+    # tarball changes (by its sum). What piuparts mounts ends with its namespace.
+    if ! cmp -s "$tarball.sha256" "$tarball.gz.sha256" 2>/dev/null; then
+        gzip -1 -c "$tarball" >"$tarball.gz.tmp"
+        mv "$tarball.gz.tmp" "$tarball.gz"
+        cp "$tarball.sha256" "$tarball.gz.sha256"
+    fi
+    echo "== piuparts: installed and purged on a clean Debian $release"
+    log="$installed/piuparts.log"
+    if ! unshare --mount --propagation private piuparts --basetgz="$tarball.gz" \
+        --distribution="$release" --keep-sources-list --no-upgrade-test \
+        --tmpdir="$(dirname "$tarball")" "$deb" "$instrument_deb" >"$log" 2>&1; then
+        grep -v ' DEBUG: ' "$log" | tail -n 100 >&2
+        echo "piuparts failed (its whole log: $log)" >&2
+        exit 1
+    fi
+    grep -E ' (INFO: (PASS|Installation of)|WARN)' "$log"
+    rm "$log"
+else
+    # The packages apt fetches are kept for the next clean install of the release (apt checks
+    # each against the archive's index before it uses it); one install at a time uses them.
+    root_apt_cache="$roots/apt-cache-$release"
+    mkdir -p -m 755 "$root_apt_cache"
+    lock "$root_apt_cache.lock"
+    trap close_copy EXIT
+    open_copy "$tarball"
+    echo "== a copy of the $release root in $temporary"
+    mkdir "$temporary/root/debs"
+    cp "$deb" "$instrument_deb" "$temporary/root/debs/"
+    cp "$installed/SHA256SUMS.unchecked" "$temporary/root/debs/SHA256SUMS"
+    run_in_root "$temporary/root" "$root_dir" bash -c 'cd /debs && sha256sum --check SHA256SUMS &&
+        exec /spectro/scripts/check_install.sh --inside "$@"' check_install \
+        "/debs/$(basename "$deb")" "/debs/$(basename "$instrument_deb")" "$arch"
+    close_copy
+fi
 echo "== installed and purged on $release: $(basename "$deb") $(basename "$instrument_deb")"
 mv "$installed/SHA256SUMS.unchecked" "$installed/SHA256SUMS"
 cat "$installed/SHA256SUMS"

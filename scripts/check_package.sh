@@ -1,21 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Debian packages that scripts/debian_package.sh made for an architecture (this
-# machine's by default, or arm64, armhf) as a user's machine would see them: the files are there,
-# the menu entry and the AppStream data validate, the dependencies resolve for that architecture,
-# the program does not pull in the AVR emulator, and the programs unpacked from the packages start
-# (under qemu for another architecture): the program shows its window and still runs 10 s later
-# (starts.sh).
+# machine's by default, or arm64, armhf) for what neither lintian nor the install tests
+# (scripts/check_install.sh: autopkgtest, piuparts) look at: the files that must be there and in
+# which package, the menu entry and the AppStream data validated, every size of the icon, and the
+# program announcing the menu entry's id. Nothing of the packages is run here.
 #     scripts/check_package.sh [arm64|armhf]
 set -euo pipefail
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root_dir/scripts/packages.sh"
 source "$root_dir/scripts/target.sh"
-source "$root_dir/scripts/starts.sh"
 need_packages desktop-file-utils appstream dpkg-dev file binutils
 
 target="${1:-$(dpkg --print-architecture)}"
-target_tools "$target"
 [ "${SETUP_ONLY:-0}" != 1 ] || exit 0 # what it needs is installed
 build_dir="$(deb_dir "$target")"
 
@@ -38,10 +35,6 @@ for d in "$deb" "$instrument_deb"; do
     dpkg-deb --field "$d" Package Version Architecture Depends Recommends Enhances
     [ "$(dpkg-deb --field "$d" Architecture)" = "$target" ] || fail "$d is not built for $target"
 done
-# A lab machine with a real board needs no AVR emulator.
-if dpkg-deb --field "$deb" Depends Pre-Depends | grep simavr >/dev/null; then
-    fail "the program's package depends on simavr"
-fi
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
@@ -74,18 +67,6 @@ app_id="$(basename "${desktop[0]}" .desktop)"
 desktop-file-validate "${desktop[0]}"
 appstreamcli validate --no-net "$usr/share/metainfo/$app_id.metainfo.xml"
 icon="$(sed -n 's/^Icon=//p' "${desktop[0]}")"
-# The menu's Lab guide action opens the guide's page with xdg-open: the page must be in the package,
-# a whole HTML page, and the package must bring xdg-open along.
-guide_exec="$(awk '/^\[/ { in_group = ($0 == "[Desktop Action lab-guide]") }
-    in_group && /^Exec=/ { print substr($0, 6); exit }' "${desktop[0]}")"
-case "$guide_exec" in
-    "xdg-open /"*) guide="${guide_exec#xdg-open }" ;;
-    *) fail "the menu entry's Lab guide action runs \"$guide_exec\", not xdg-open on a path" ;;
-esac
-[ -f "$tmp/root$guide" ] || fail "the Lab guide action opens $guide, which the package lacks"
-grep -q '<title>Lab guide' "$tmp/root$guide" || fail "$guide has no title"
-dpkg-deb --field "$deb" Recommends Depends | grep -w xdg-utils >/dev/null ||
-    fail "the package neither depends on nor recommends xdg-utils, for its Lab guide action"
 [ "$icon" = "$app_id" ] || fail "the menu entry's icon is $icon, not $app_id"
 for size in 16 22 24 32 48 64 128 256; do
     png="$usr/share/icons/hicolor/${size}x$size/apps/$app_id.png"
@@ -96,15 +77,4 @@ done
 strings -el "$usr/bin/spectrophotometer" | grep -xF "$app_id" >/dev/null ||
     fail "the program does not name $app_id"
 
-echo "== the dependencies resolve"
-"${apt_get[@]}" install --simulate -qq "$deb" "$instrument_deb" >/dev/null
-
-run=(env) # the emulator, for another architecture
-[ -z "$qemu" ] || run=("$qemu" -L /)
-echo "== the unpacked program starts${qemu:+ (under $qemu)}"
-# From an empty folder, as from the menu: no uv_icon.png in the working directory.
-mkdir "$tmp/cwd"
-(cd "$tmp/cwd" && QT_QPA_PLATFORM=offscreen program_starts "$tmp/program.log" \
-    "${run[@]}" "$usr/bin/spectrophotometer") || fail "the unpacked program does not start"
-"${run[@]}" "$tmp/instrument/usr/bin/spectrophotometer-virtual-instrument" --help >/dev/null
 echo "== packages checked: $deb $instrument_deb"

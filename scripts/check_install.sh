@@ -126,15 +126,12 @@ deb="$installed/$(basename "$deb")" instrument_deb="$installed/$(basename "$inst
     >"$installed/SHA256SUMS.unchecked"
 
 if [ -n "$native" ]; then
-    # The packages apt fetches into the testbeds are kept where sbuild's builds keep theirs
-    # (scripts/debian_package.sh), a folder that the roots' root owns.
-    apt_cache="$roots/sbuild-apt-$release"
-    mkdir -p "$apt_cache"
-    chown "$(awk -F: '$1 == "root" { print $2; exit }' /etc/subuid)" "$apt_cache"
     echo "== autopkgtest: debian/tests against $(basename "$deb") $(basename "$instrument_deb")"
     # -U: the tarball has no apt lists.
+    # Its testbeds fetch from the archive each time: apt's folders in a cache bound into them would
+    # change hands between their ids and those of the other roots.
     autopkgtest -U "$deb" "$instrument_deb" "$root_dir/" -- unshare --release "$release" \
-        --tarball "$tarball" --bind "$apt_cache" /var/cache/apt/archives
+        --tarball "$tarball"
     # piuparts reads only gzip-compressed tarballs: one made from the tarball, again whenever the
     # tarball changes (by its sum). What piuparts mounts ends with its namespace.
     if ! cmp -s "$tarball.sha256" "$tarball.gz.sha256" 2>/dev/null; then

@@ -53,6 +53,9 @@ ccache_dir="$roots/sbuild-ccache"
 for d in "$apt_cache" "$ccache_dir"; do
     mkdir -p "$d"
     chown "$sub_id" "$d"
+    # What another owner left there (apt of another root takes its folders for its own user)
+    # would refuse the roots' apt.
+    find "$d" -mindepth 1 -maxdepth 1 ! -uid "${sub_id%%:*}" -exec rm -rf {} +
 done
 [ -f "$ccache_dir/ccache.conf" ] || echo "max_size = 4G" >"$ccache_dir/ccache.conf"
 chown "$sub_id" "$ccache_dir/ccache.conf"

@@ -13,9 +13,9 @@
 # changed byte fails there), and checks that every package carries the version, in its name, its
 # control data and its changelog, and the program's AppStream release too.
 #     scripts/release.sh [target...]
-# A target is an architecture whose packages scripts/debian_package.sh made on this machine (amd64,
-# arm64, armhf), or one made in the Debian 13 root by scripts/debian13.sh: debian13 (amd64),
-# debian13-arm64, debian13-armhf. By default all six. Nothing is packed again here.
+# A target is an architecture whose Debian 12 packages scripts/debian_package.sh made (amd64, arm64,
+# armhf), or whose Debian 13 ones it made (debian13, debian13-arm64, debian13-armhf). By default
+# all six. Nothing is packed again here.
 # While CHANGELOG.md holds changes under [Unreleased], what it makes is a snapshot, whose version
 # says so (scripts/version.sh), never a second package of a released version. Refuses when the
 # working tree differs from the commit, when the version in CMakeLists.txt is not the newest

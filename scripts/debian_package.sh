@@ -43,7 +43,9 @@ need_packages --no-install-recommends sbuild mmdebstrap uidmap git xz-utils dpkg
 need_subordinate_ids
 roots="${SPECTRO_ROOTS:-/var/tmp/spectro-roots}"
 tarball="$roots/$release-buildd.tar"
-root_tarball "$release" "$tarball" --variant=buildd
+# With apt's own solver: for a cross build sbuild copies this machine's into a root that lacks one,
+# and Debian 12's does not run on Debian 13.
+root_tarball "$release" "$tarball" --variant=buildd --include=apt-utils
 # What sbuild's roots fetch and compile, kept for the next build. The roots' root is root's first
 # subordinate id on this machine, which owns what it writes there.
 sub_id="$(awk -F: '$1 == "root" { print $2; exit }' /etc/subuid)"

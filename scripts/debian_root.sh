@@ -104,12 +104,13 @@ roots_folder() {
     done
 }
 
-# fresh <path> <sources file> <codename>: true when what the scripts made at <path> is root's,
-# writable by no one else, less than a day old, and was made from the apt source a root of that
-# release would be made from now (kept in <sources file>). Says why not.
+# fresh <path> <sources file> <codename> [mmdebstrap options]: true when what the scripts made at
+# <path> is root's, writable by no one else, less than a day old, and was made from the apt source
+# a root of that release would be made from now, with those options (both kept in <sources
+# file>). Says why not.
 fresh() {
     local path="$1" kept="$2" sources
-    sources="$(root_sources "$3")" || return
+    sources="$(root_sources "$3")${4:+$'\n'# mmdebstrap $4}" || return
     if [ "$(stat -c %u "$path")" != 0 ] || [ -n "$(find "$path" -maxdepth 0 -perm /022)" ]; then
         echo "$path is not root's alone ($(stat -c '%U:%G %A' "$path")): made again" >&2
         return 1
@@ -180,14 +181,15 @@ root_tarball() {
     lock "$tar.lock"
     base_lock="$locked"
     # What was made before is used only as it was made: its sum, noted then, must still hold.
-    if [ -f "$tar" ] && ! { fresh "$tar" "$tar.sources" "$codename" &&
+    if [ -f "$tar" ] && ! { fresh "$tar" "$tar.sources" "$codename" "$*" &&
         (cd "$(dirname "$tar")" && sha256sum --quiet --check "$(basename "$tar").sha256"); }; then
         rm -f "$tar" "$tar.sha256" "$tar.sources"
     fi
     if [ ! -f "$tar" ]; then
         new_temporary "$tar"
-        sources="$(root_sources "$codename")" || return
-        TMPDIR="$temporary" debian_mmdebstrap "$codename" "$temporary/root.tar" --format=tar "$@" || return
+        sources="$(root_sources "$codename")${*:+$'\n'# mmdebstrap $*}" || return
+        TMPDIR="$temporary" debian_mmdebstrap "$codename" "$temporary/root.tar" --format=tar "$@" ||
+            return
         (cd "$temporary" && sha256sum root.tar) | sed "s| root.tar\$| $(basename "$tar")|" \
             >"$tar.sha256" || return
         echo "$sources" >"$tar.sources" || return

@@ -141,8 +141,10 @@ if [ -n "$native" ]; then
     fi
     echo "== piuparts: installed and purged on a clean Debian $release"
     log="$installed/piuparts.log"
+    # Debian 13's debconf leaves its temporary folder behind, which piuparts 1.1.7 predates.
     if ! unshare --mount --propagation private piuparts --basetgz="$tarball.gz" \
         --distribution="$release" --keep-sources-list --no-upgrade-test \
+        --ignore=/var/cache/debconf/tmp.ci/ \
         --tmpdir="$(dirname "$tarball")" "$deb" "$instrument_deb" >"$log" 2>&1; then
         grep -v ' DEBUG: ' "$log" | tail -n 100 >&2
         echo "piuparts failed (its whole log: $log)" >&2

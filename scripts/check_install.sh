@@ -2,62 +2,41 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the packages on a clean Debian system, as a user would, and takes them away again:
 #     scripts/check_install.sh <bookworm|trixie> <folder> [arm64|armhf]
-# where <folder> holds the packages for this machine's architecture, or the one named, as
-# scripts/debian_package.sh leaves them. The clean systems are throwaway copies of a minimal root
-# of the release (a tarball made once with mmdebstrap from the Debian archive this machine's apt
-# uses, or $DEBIAN_MIRROR, kept in $SPECTRO_ROOTS, default /var/tmp/spectro-roots, as
-# <release>.tar). In them:
-# - this machine's architecture: autopkgtest runs debian/tests (the program from its menu entry,
-#   its Lab guide action, no AVR emulator with it; the virtual instrument with it), each test in a
-#   fresh copy with what its Depends name installed by apt from the archive; piuparts installs both
-#   packages and purges them, and fails on what the purge leaves;
-# - arm64 and armhf, which neither runs without binfmt (which stays off this machine): the
-#   architecture is added to the root's dpkg, apt installs the program, debian/tests/menu-entry
-#   runs it under qemu's user-mode emulator, apt installs the virtual instrument and
+# where <folder> holds scripts/debian_package.sh's packages for this machine's architecture, or
+# the one named. The clean systems are minimal roots of the release made by mmdebstrap:
+# - this machine's architecture: autopkgtest runs debian/tests, each test in a fresh copy of a
+#   tarball made once ($SPECTRO_ROOTS/<release>.tar, default /var/tmp/spectro-roots); piuparts
+#   installs both packages, purges them, and fails on what the purge leaves;
+# - arm64 and armhf, which neither runs without binfmt (which stays off this machine): a throwaway
+#   root with the architecture added to its dpkg and qemu-user, where apt installs the program,
+#   debian/tests/menu-entry runs it under qemu, apt installs the virtual instrument,
 #   debian/tests/virtual-instrument runs it, and apt purge must remove every file they brought.
-# The files installed stay in <folder>/installed/ with their SHA-256 sums (SHA256SUMS), for
-# scripts/release.sh. Needs root.
+# The packages' sums go to <folder>/installed/SHA256SUMS once the tests passed, for release.sh.
 set -euo pipefail
 
-# The part that runs inside the copy of the root, for another architecture: /debs holds the
-# packages, /spectro the source tree.
+# inside <deb> <instrument deb> <arch> <qemu>: the part that runs in the throwaway root, for
+# another architecture; /debs holds the packages, their sums and debian/tests.
 inside() {
-    local deb="$1" instrument_deb="$2" arch="$3" p
-    fail() {
-        echo "check_install: $*" >&2
-        exit 1
-    }
-    installed() {
-        dpkg-query -W -f='${Status}' "$1:$arch" 2>/dev/null | grep "install ok installed" >/dev/null
-    }
-    export DEBIAN_FRONTEND=noninteractive
-    local apt_get=(apt-get -o DPkg::Lock::Timeout=600)
+    local deb="$1" instrument_deb="$2" arch="$3" p left apt_get=(apt-get -o DPkg::Lock::Timeout=600)
+    fail() { echo "check_install: $*" >&2 && exit 1; }
+    installed() { dpkg-query -W -f='${Status}' "$1:$arch" 2>/dev/null | grep "ok installed" >/dev/null; }
+    (cd /debs && sha256sum --check SHA256SUMS.unchecked) || fail "the packages were changed"
+    export DEBIAN_FRONTEND=noninteractive SPECTRO_RUN="$4 -L /"
     # Whatever the packages bring that the system does not have yet must go again with them.
     for p in "$deb" "$instrument_deb"; do
         dpkg-deb --fsys-tarfile "$p" | tar -t | sed 's|^\.||; s|/$||'
     done | while read -r p; do
         [ -z "$p" ] || [ -e "$p" ] || [ -L "$p" ] || echo "$p"
     done | sort -u >/var/tmp/new-paths
-    source /spectro/scripts/target.sh
-    target_tools "$arch"
-    dpkg --add-architecture "$arch"
-    "${apt_get[@]}" update -qq
-    "${apt_get[@]}" install -y -q --no-install-recommends qemu-user >/dev/null
-    export SPECTRO_RUN="$qemu -L /"
-    echo "== apt install $deb"
     "${apt_get[@]}" install -y -q "$deb"
     installed spectrophotometer || fail "the program's package is not installed"
-    (cd /spectro && AUTOPKGTEST_TMP="$(mktemp -d)" debian/tests/menu-entry)
-    echo "== apt install $instrument_deb"
+    AUTOPKGTEST_TMP="$(mktemp -d)" /debs/tests/menu-entry
     "${apt_get[@]}" install -y -q "$instrument_deb"
-    (cd /spectro && debian/tests/virtual-instrument >/dev/null)
-    echo "== apt purge"
-    "${apt_get[@]}" purge -y -q "spectrophotometer:$arch" \
-        "spectrophotometer-virtual-instrument:$arch"
+    /debs/tests/virtual-instrument >/dev/null
+    "${apt_get[@]}" purge -y -q "spectrophotometer:$arch" "spectrophotometer-virtual-instrument:$arch"
     ! installed spectrophotometer && ! installed spectrophotometer-virtual-instrument ||
         fail "apt purge left a package installed"
     # A folder may stay when what others installed later is in it.
-    local left
     left="$(while read -r p; do
         if [ -d "$p" ] && [ ! -L "$p" ]; then
             [ -z "$(ls -A "$p")" ] && ! dpkg-query -S "$p" >/dev/null 2>&1 && echo "$p"
@@ -68,107 +47,86 @@ inside() {
     [ -z "$left" ] || fail "apt purge left behind: $left"
     echo "== purged: nothing the packages brought is left"
 }
-
 if [ "${1:-}" = "--inside" ]; then
     shift
     inside "$@"
     exit
 fi
 
-if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-    echo "usage: $0 <bookworm|trixie> <folder with the packages> [arm64|armhf]" >&2
-    exit 2
-fi
-if [ "$(id -u)" -ne 0 ]; then
-    echo "check_install.sh must run as root (mmdebstrap, unshare, chroot)" >&2
-    exit 1
-fi
+case "$#:${1:-}" in
+    [23]:bookworm | [23]:trixie) ;;
+    *) echo "usage: $0 <bookworm|trixie> <folder with the packages> [arm64|armhf]" >&2 && exit 2 ;;
+esac
+[ "$(id -u)" -eq 0 ] || { echo "$0 must run as root (mmdebstrap, unshare, chroot)" >&2; exit 1; }
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root_dir/scripts/packages.sh"
 source "$root_dir/scripts/debian_root.sh"
-
-release="$1"
-arch="${3:-$(dpkg --print-architecture)}"
-case "$release" in
-    bookworm | trixie) ;;
-    *)
-        echo "Unknown release $release: bookworm or trixie" >&2
-        exit 2
-        ;;
-esac
-native=""
-[ "$arch" != "$(dpkg --print-architecture)" ] || native=1
-[ -z "$native" ] || need_packages --no-install-recommends autopkgtest piuparts uidmap
-need_subordinate_ids
+release="$1" folder="$(realpath "$2")" arch="${3:-$(dpkg --print-architecture)}"
 roots="${SPECTRO_ROOTS:-/var/tmp/spectro-roots}"
 tarball="$roots/$release.tar"
-root_tarball "$release" "$tarball"
+if [ "$arch" = "$(dpkg --print-architecture)" ]; then
+    need_packages --no-install-recommends autopkgtest piuparts uidmap
+    need_subordinate_ids
+    root_tarball "$release" "$tarball"
+else
+    roots_folder "$roots"
+fi
 [ "${SETUP_ONLY:-0}" != 1 ] || exit 0 # what it needs is there
-one_package() { # one_package <name>: that package's file in the folder
-    local debs=("$2/$1_"*"_$arch.deb")
-    if [ "${#debs[@]}" -ne 1 ] || [ ! -f "${debs[0]}" ]; then
-        echo "expected one $1 package for $arch in $2" >&2
-        exit 1
-    fi
-    echo "${debs[0]}"
-}
-deb="$(one_package spectrophotometer "$2")"
-instrument_deb="$(one_package spectrophotometer-virtual-instrument "$2")"
-# The files installed are copies made first, in <folder>/installed/, and summed there; the tests
-# install the copies, and the sums are kept (SHA256SUMS) only once they passed.
-# scripts/release.sh takes these files and no others.
-installed="$(dirname "$deb")/installed"
-rm -rf "$installed"
-mkdir "$installed"
-cp "$deb" "$instrument_deb" "$installed/"
-deb="$installed/$(basename "$deb")" instrument_deb="$installed/$(basename "$instrument_deb")"
-(cd "$installed" && sha256sum -- "$(basename "$deb")" "$(basename "$instrument_deb")") \
-    >"$installed/SHA256SUMS.unchecked"
+debs=()
+for name in spectrophotometer spectrophotometer-virtual-instrument; do
+    found=("$folder/${name}_"*"_$arch.deb")
+    [ "${#found[@]}" -eq 1 ] && [ -f "${found[0]}" ] ||
+        { echo "expected one $name package for $arch in $folder" >&2; exit 1; }
+    debs+=("${found[0]}")
+done
+rm -rf "$folder/installed"
+mkdir "$folder/installed"
+sums="$folder/installed/SHA256SUMS"
+(cd "$folder" && sha256sum -- "${debs[@]##*/}") >"$sums.unchecked"
 
-if [ -n "$native" ]; then
-    echo "== autopkgtest: debian/tests against $(basename "$deb") $(basename "$instrument_deb")"
-    # -U: the tarball has no apt lists.
-    # Its testbeds fetch from the archive each time: apt's folders in a cache bound into them would
-    # change hands between their ids and those of the other roots.
-    autopkgtest -U "$deb" "$instrument_deb" "$root_dir/" -- unshare --release "$release" \
-        --tarball "$tarball"
-    # piuparts reads only gzip-compressed tarballs: one made from the tarball, again whenever the
-    # tarball changes (by its sum). What piuparts mounts ends with its namespace.
+if [ "$arch" = "$(dpkg --print-architecture)" ]; then
+    # -U: the tarball has no apt lists. The testbeds fetch from the archive each time: apt's
+    # folders in a cache bound into them would change hands between their ids and the roots'.
+    autopkgtest -U "${debs[@]}" "$root_dir/" -- unshare --release "$release" --tarball "$tarball"
+    # piuparts reads only gzip-compressed tarballs: a copy, made again when the tarball's sum
+    # changes.
     if ! cmp -s "$tarball.sha256" "$tarball.gz.sha256" 2>/dev/null; then
-        gzip -1 -c "$tarball" >"$tarball.gz.tmp"
-        mv "$tarball.gz.tmp" "$tarball.gz"
+        gzip -1 -c "$tarball" >"$tarball.gz.tmp" && mv "$tarball.gz.tmp" "$tarball.gz"
         cp "$tarball.sha256" "$tarball.gz.sha256"
     fi
     echo "== piuparts: installed and purged on a clean Debian $release"
-    log="$installed/piuparts.log"
+    log="$folder/installed/piuparts.log"
     # Debian 13's debconf leaves its temporary folder behind, which piuparts 1.1.7 predates.
     if ! unshare --mount --propagation private piuparts --basetgz="$tarball.gz" \
         --distribution="$release" --keep-sources-list --no-upgrade-test \
-        --ignore=/var/cache/debconf/tmp.ci/ \
-        --tmpdir="$(dirname "$tarball")" "$deb" "$instrument_deb" >"$log" 2>&1; then
+        --ignore=/var/cache/debconf/tmp.ci/ --tmpdir="$roots" "${debs[@]}" >"$log" 2>&1; then
         grep -v ' DEBUG: ' "$log" | tail -n 100 >&2
         echo "piuparts failed (its whole log: $log)" >&2
         exit 1
     fi
     grep -E ' (INFO: (PASS|Installation of)|WARN)' "$log"
     rm "$log"
+    (cd "$folder" && sha256sum --check --quiet "$sums.unchecked") # still the bytes installed
 else
-    # The packages apt fetches are kept for the next clean install of the release (apt checks
-    # each against the archive's index before it uses it); one install at a time uses them.
-    root_apt_cache="$roots/apt-cache-$release"
-    mkdir -p -m 755 "$root_apt_cache"
-    lock "$root_apt_cache.lock"
-    trap close_copy EXIT
-    open_copy "$tarball"
-    echo "== a copy of the $release root in $temporary"
-    mkdir "$temporary/root/debs"
-    cp "$deb" "$instrument_deb" "$temporary/root/debs/"
-    cp "$installed/SHA256SUMS.unchecked" "$temporary/root/debs/SHA256SUMS"
-    run_in_root "$temporary/root" "$root_dir" bash -c 'cd /debs && sha256sum --check SHA256SUMS &&
-        exec /spectro/scripts/check_install.sh --inside "$@"' check_install \
-        "/debs/$(basename "$deb")" "/debs/$(basename "$instrument_deb")" "$arch"
-    close_copy
+    # What apt fetches is kept for the next install of the release (apt checks each package
+    # against the archive's index before it uses it), one install at a time.
+    cache="$roots/apt-cache-$release"
+    mkdir -p -m 755 "$cache"
+    exec {cache_lock}>>"$cache.lock"
+    flock "$cache_lock"
+    qemu=qemu-aarch64
+    [ "$arch" != armhf ] || qemu=qemu-arm
+    inner="bash /debs/check_install.sh --inside ${debs[*]/#$folder//debs} $arch $qemu"
+    debian_mmdebstrap "$release" /dev/null --architectures="$(dpkg --print-architecture),$arch" \
+        --include=qemu-user --skip=essential/unlink \
+        --setup-hook='mkdir -p "$1/var/cache/apt/archives"' \
+        --setup-hook="sync-in $cache /var/cache/apt/archives/" \
+        --customize-hook='mkdir "$1/debs"' \
+        --customize-hook="copy-in ${debs[*]} $sums.unchecked $root_dir/scripts/check_install.sh \
+            $root_dir/debian/tests /debs" \
+        --customize-hook="chroot \"\$1\" $inner" \
+        --customize-hook="sync-out /var/cache/apt/archives $cache"
 fi
-echo "== installed and purged on $release: $(basename "$deb") $(basename "$instrument_deb")"
-mv "$installed/SHA256SUMS.unchecked" "$installed/SHA256SUMS"
-cat "$installed/SHA256SUMS"
+mv "$sums.unchecked" "$sums"
+echo "== installed and purged on $release:"
+cat "$sums"

@@ -1,20 +1,17 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Checks the Debian packages that scripts/debian_package.sh made for an architecture (this
-# machine's by default, or arm64, armhf) for what neither lintian nor the install tests
+# Checks the Debian packages that scripts/debian_package.sh left in a folder, for this machine's
+# architecture or the one named, for what neither lintian nor the install tests
 # (scripts/check_install.sh: autopkgtest, piuparts) look at: the files that must be there and in
 # which package, the menu entry and the AppStream data validated, every size of the icon, and the
 # program announcing the menu entry's id. Nothing of the packages is run here.
-#     scripts/check_package.sh [arm64|armhf]
+#     scripts/check_package.sh <folder> [arm64|armhf]
 set -euo pipefail
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root_dir/scripts/packages.sh"
-source "$root_dir/scripts/target.sh"
 need_packages desktop-file-utils appstream dpkg-dev file binutils
-
-target="${1:-$(dpkg --print-architecture)}"
 [ "${SETUP_ONLY:-0}" != 1 ] || exit 0 # what it needs is installed
-build_dir="$(deb_dir "$target")"
+build_dir="$1" target="${2:-$(dpkg --print-architecture)}"
 
 fail() {
     echo "check_package: $*" >&2

@@ -24,7 +24,6 @@ root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root_dir/scripts/packages.sh"
 source "$root_dir/scripts/version.sh"
 source "$root_dir/scripts/debian_root.sh"
-source "$root_dir/scripts/target.sh"
 
 release="${1:-}"
 case "$release" in
@@ -62,7 +61,9 @@ done
 [ -f "$ccache_dir/ccache.conf" ] || echo "max_size = 4G" >"$ccache_dir/ccache.conf"
 chown "$sub_id" "$ccache_dir/ccache.conf"
 [ "${SETUP_ONLY:-0}" != 1 ] || { echo "== what the build needs is there"; exit 0; }
-out="$(realpath -m "${1:-$(BUILD_SUFFIX="$suffix" deb_dir "$target")}")"
+out="$root_dir/build-deb"
+[ "$target" = "$build_arch" ] || out+="-$target"
+out="$(realpath -m "${1:-$out$suffix}")"
 
 git=(git -c safe.directory="$root_dir" -C "$root_dir")
 commit_time "$root_dir"

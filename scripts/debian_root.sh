@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Sourced by scripts/debian13.sh and scripts/check_install.sh (after scripts/packages.sh): Debian
-# roots made with mmdebstrap, and commands run inside them. Needs root.
-# A root, a tarball or a copy is made in a temporary beside it (<name>.tmp.XXXXXX, locked by its
-# maker as long as the maker or anything it started lives) and renamed into place whole. What
-# mounts runs in its own mount and PID namespaces: its mounts vanish with it, however it ends.
+# Sourced by the packages' scripts (after scripts/packages.sh): minimal Debian roots made with
+# mmdebstrap, as tarballs kept for sbuild, autopkgtest and piuparts, or thrown away at once. Needs
+# root. What mmdebstrap mounts stays in a mount namespace of its own, and vanishes with it.
 
 # debian_sources <codename> [apt folder] [this system's codename]: one deb822 stanza for that
 # release from the Debian archive this machine's apt uses (apt folder /etc/apt). apt itself reads
@@ -137,160 +135,36 @@ debian_mmdebstrap() {
     echo "== making a minimal Debian $codename root: $out"
     # These roots are thrown away or made again, never booted: dpkg in them need not wait for
     # each file to reach the disk (force-unsafe-io stays in the root's dpkg.cfg.d).
-    timeout 900 unshare --mount --propagation private mmdebstrap --variant=minbase \
+    timeout 1800 unshare --mount --propagation private mmdebstrap --variant=minbase \
         --aptopt='Acquire::http::Timeout "30"' --aptopt='Acquire::https::Timeout "30"' \
         --aptopt='Acquire::Retries "3"' --dpkgopt=force-unsafe-io \
         --customize-hook="bash -c '$check' '$lib' \"\$1\"" \
         "$@" "$codename" "$out" - <<<"$sources"
 }
 
-# lock <file> [flock options]: opens the file (a lock file, or a temporary it guards) and locks
-# it; the descriptor goes to $locked. Descriptors stay open in what the run starts, so a lock
-# outlives the run as long as anything the run started does.
-lock() {
-    local file="$1"
-    shift
-    if [ -d "$file" ]; then exec {locked}<"$file"; else exec {locked}>>"$file"; fi
-    flock "$@" "$locked"
-}
-
-# new_temporary <base>: removes the temporaries beside <base> whose makers are gone, then makes
-# one, locked, in $temporary (its lock in $temporary_lock). Called holding <base>.lock.
-new_temporary() {
-    local t
-    for t in "$1".tmp.*; do
-        [ -e "$t" ] || continue
-        if flock -n "$t" true; then
-            echo "== removing $t, left by a run that was stopped"
-            rm -rf --one-file-system "$t"
-        fi
-    done
-    temporary="$(mktemp -d "$1.tmp.XXXXXX")"
-    chmod 755 "$temporary" # it may become a root's /
-    lock "$temporary" -n
-    temporary_lock="$locked"
-}
-
 # root_tarball <codename> <file> [mmdebstrap options...]: makes that release's tarball unless it is
 # there, fresh (see fresh) and whole (its sum noted beside it in <file>.sha256); a second run
-# waits for the first. The options choose another variant (--variant=buildd for sbuild).
+# waits for the first, and none sees a tarball half made. The options choose another variant
+# (--variant=buildd for sbuild).
 root_tarball() {
-    local codename="$1" tar="$2" base_lock sources
+    local codename="$1" tar="$2" lock sources
     shift 2
     roots_folder "$(dirname "$tar")" || return
-    lock "$tar.lock"
-    base_lock="$locked"
+    exec {lock}>>"$tar.lock"
+    flock "$lock"
     # What was made before is used only as it was made: its sum, noted then, must still hold.
-    if [ -f "$tar" ] && ! { fresh "$tar" "$tar.sources" "$codename" "$*" &&
-        (cd "$(dirname "$tar")" && sha256sum --quiet --check "$(basename "$tar").sha256"); }; then
-        rm -f "$tar" "$tar.sha256" "$tar.sources"
+    if [ -f "$tar" ] && fresh "$tar" "$tar.sources" "$codename" "$*" &&
+        (cd "$(dirname "$tar")" && sha256sum --quiet --check "$(basename "$tar").sha256"); then
+        exec {lock}>&-
+        return
     fi
-    if [ ! -f "$tar" ]; then
-        new_temporary "$tar"
-        sources="$(root_sources "$codename")${*:+$'\n'# mmdebstrap $*}" || return
-        TMPDIR="$temporary" debian_mmdebstrap "$codename" "$temporary/root.tar" --format=tar "$@" ||
-            return
-        (cd "$temporary" && sha256sum root.tar) | sed "s| root.tar\$| $(basename "$tar")|" \
-            >"$tar.sha256" || return
-        echo "$sources" >"$tar.sources" || return
-        mv "$temporary/root.tar" "$tar" || return
-        rmdir "$temporary"
-        exec {temporary_lock}<&-
-    fi
-    exec {base_lock}<&-
-}
-
-# open_copy <tarball>: unpacks it into a new temporary beside it; the root is $temporary/root.
-open_copy() {
-    local base_lock
-    copy_of="$1"
-    lock "$copy_of.lock"
-    base_lock="$locked"
-    new_temporary "$copy_of"
-    exec {base_lock}<&-
-    mkdir "$temporary/root"
-    tar --numeric-owner -C "$temporary/root" -xf "$copy_of"
-}
-
-# close_copy: removes the copy open_copy made, once nothing the run started holds it.
-close_copy() {
-    [ -n "${temporary:-}" ] && [ -d "$temporary" ] || return 0
-    local base_lock
-    lock "$copy_of.lock"
-    base_lock="$locked"
-    exec {temporary_lock}<&-
-    lock "$temporary"
-    rm -rf --one-file-system "$temporary"
-    exec {locked}<&- {base_lock}<&-
-}
-
-# build_root <codename> <folder>: takes the root in <folder> for this run, first making it if
-# there is none or it is not fresh (see fresh). A folder without the marker that its maker writes
-# last is refused, untouched.
-# A second run is refused while one holds <folder>.lock.
-build_root() {
-    local codename="$1" dir="$2"
-    roots_folder "$(dirname "$dir")" || return
-    if ! lock "$dir.lock" -n; then
-        echo "Another run is using $dir: it holds $dir.lock (fuser -v $dir.lock names it)" >&2
-        return 1
-    fi
-    if [ -e "$dir" ] || [ -L "$dir" ]; then
-        if [ "$(cat "$dir/.spectro-root" 2>/dev/null)" != "$codename" ]; then
-            echo "$dir is not a Debian $codename root made by these scripts (no" \
-                "$dir/.spectro-root naming $codename): it is left as it is" >&2
-            return 1
-        fi
-        fresh "$dir" "$dir/.spectro-sources" "$codename" && return 0
-        rm -rf --one-file-system "$dir" || return
-    fi
-    # Unpacked from the release's tarball, which the clean installs use too: one mmdebstrap for
-    # each release.
-    root_tarball "$codename" "$(dirname "$dir")/$codename.tar" || return
-    new_temporary "$dir"
-    echo "== unpacking $(dirname "$dir")/$codename.tar into $dir"
-    tar --numeric-owner -C "$temporary" -xf "$(dirname "$dir")/$codename.tar" || return
-    cp "$(dirname "$dir")/$codename.tar.sources" "$temporary/.spectro-sources" || return
-    echo "$codename" >"$temporary/.spectro-root" || return
-    mv "$temporary" "$dir" || return
-    exec {temporary_lock}<&-
-}
-
-# run_in_root <root> <folder for /spectro, or ""> [NAME=value...] <command...>: runs the command
-# in the root, in a clean environment, with /proc, its own /dev/pts and /dev/shm mounted in a
-# namespace of its own that ends with the command. When $root_apt_cache names a folder, the root's
-# apt keeps the packages it fetches there (/var/cache/apt/archives); $root_ccache, likewise, is its
-# /var/cache/ccache.
-run_in_root() {
-    local root="$1" checkout="$2"
-    shift 2
-    [ ! -f /etc/resolv.conf ] || cp --remove-destination -L /etc/resolv.conf "$root/etc/resolv.conf"
-    # shellcheck disable=SC2016 # expanded by the inner bash
-    unshare --mount --propagation private --pid --fork --kill-child bash -c '
-        set -e
-        root="$1" checkout="$2" cache="$3" ccache="$4"
-        shift 4
-        mount --bind "$root" "$root" # a mount point, so that namespaces work inside it too
-        mount -t proc proc "$root/proc"
-        # The device nodes that mmdebstrap made in the root, not the host'"'"'s /dev: terminals
-        # and shared memory of its own.
-        mkdir -p "$root/dev/pts" "$root/dev/shm"
-        mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$root/dev/pts"
-        mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
-        if [ -n "$checkout" ]; then
-            mkdir -p "$root/spectro"
-            mount --bind "$checkout" "$root/spectro"
-        fi
-        if [ -n "$cache" ]; then
-            mount --bind "$cache" "$root/var/cache/apt/archives"
-        fi
-        if [ -n "$ccache" ]; then
-            mkdir -p "$root/var/cache/ccache"
-            mount --bind "$ccache" "$root/var/cache/ccache"
-        fi
-        chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
-            PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
-    ' run_in_root "$root" "$checkout" "${root_apt_cache:-}" "${root_ccache:-}" "$@"
+    rm -f "$tar" "$tar.sha256" "$tar.sources" "$tar.tmp"
+    sources="$(root_sources "$codename")${*:+$'\n'# mmdebstrap $*}" &&
+        TMPDIR="$(dirname "$tar")" debian_mmdebstrap "$codename" "$tar.tmp" --format=tar "$@" &&
+        (cd "$(dirname "$tar")" && sha256sum "$(basename "$tar").tmp") | sed 's/\.tmp$//' \
+            >"$tar.sha256" &&
+        echo "$sources" >"$tar.sources" && mv "$tar.tmp" "$tar" || return
+    exec {lock}>&-
 }
 
 # need_subordinate_ids: gives root subordinate user and group ids (/etc/subuid, /etc/subgid) unless

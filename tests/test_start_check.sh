@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The package checks' "the program starts" (scripts/starts.sh) against programs that fail it in
+# The package checks' "the program starts" (debian/tests/program-starts) against programs that fail it in
 # each way it must catch, and against the real program, which must pass it.
-#     test_start_check.sh <starts.sh> <the program>
+#     test_start_check.sh <program-starts> <the program>
 set -uo pipefail
 source "$1"
 program="$(realpath "$2")"

@@ -9,8 +9,8 @@
 #   installs both packages, purges them, and fails on what the purge leaves;
 # - arm64 and armhf, which neither runs without binfmt (which stays off this machine): a throwaway
 #   root with the architecture added to its dpkg and qemu-user, where apt installs the program,
-#   debian/tests/menu-entry runs it under qemu, apt installs the virtual instrument,
-#   debian/tests/virtual-instrument runs it, and apt purge must remove every file they brought.
+#   debian/tests/menu-entry runs it under qemu, apt installs the virtual instrument, the other
+#   debian/tests run, and apt purge must remove every file they brought.
 # The packages' sums go to <folder>/installed/SHA256SUMS once the tests passed, for release.sh.
 set -euo pipefail
 
@@ -19,7 +19,7 @@ set -euo pipefail
 inside() {
     local deb="$1" instrument_deb="$2" arch="$3" p left apt_get=(apt-get -o DPkg::Lock::Timeout=600)
     fail() { echo "check_install: $*" >&2 && exit 1; }
-    installed() { dpkg-query -W -f='${Status}' "$1:$arch" 2>/dev/null | grep "ok installed" >/dev/null; }
+    installed() { dpkg-query -W -f='${Status}' "$1:$arch" 2>/dev/null | grep -q "ok installed$"; }
     (cd /debs && sha256sum --check SHA256SUMS.unchecked) || fail "the packages were changed"
     export DEBIAN_FRONTEND=noninteractive SPECTRO_RUN="$4 -L /"
     # Whatever the packages bring that the system does not have yet must go again with them.
@@ -33,7 +33,10 @@ inside() {
     AUTOPKGTEST_TMP="$(mktemp -d)" /debs/tests/menu-entry
     "${apt_get[@]}" install -y -q "$instrument_deb"
     /debs/tests/virtual-instrument >/dev/null
-    "${apt_get[@]}" purge -y -q "spectrophotometer:$arch" "spectrophotometer-virtual-instrument:$arch"
+    # What debian/tests/control names for package-files.
+    "${apt_get[@]}" install -y -q appstream binutils desktop-file-utils file >/dev/null
+    /debs/tests/package-files
+    "${apt_get[@]}" purge -y -q spectrophotometer{,-virtual-instrument}":$arch"
     ! installed spectrophotometer && ! installed spectrophotometer-virtual-instrument ||
         fail "apt purge left a package installed"
     # A folder may stay when what others installed later is in it.

@@ -1,20 +1,17 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the libraries, the program, the virtual instrument and every test program with clang++
-# and LLVM's libc++, the standard library of macOS and of LLVM toolchains, which lacks parts of
-# GCC's (std::from_chars for double, for one), and runs the tests whose programs link.
-# Debian's Qt is built against GCC's library: a program whose code hands Qt a std:: type cannot be
-# linked with libc++ against it. Any compiler error fails the check; a link fails it unless every
-# symbol left unresolved is one of those named below, each with the reason it needs GCC's library.
-#   scripts/check_libcxx.sh        build dir: build-libcxx/ (LIBCXX_BUILD_DIR)
+# Builds every program with clang++ and LLVM's libc++, macOS's standard library, which lacks parts
+# of GCC's (std::from_chars for double, for one), in build-libcxx/ (LIBCXX_BUILD_DIR), and runs the
+# tests whose programs link. Debian's Qt is built against GCC's library: a program that hands Qt a
+# std:: type cannot be linked with libc++ against it. Any compiler error fails the check; a link
+# fails it unless every symbol left unresolved is one named below, with why it needs GCC's.
 set -euo pipefail
 
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${LIBCXX_BUILD_DIR:-$root_dir/build-libcxx}"
 source "$root_dir/scripts/packages.sh"
-need_packages cmake ninja-build clang libc++-dev libc++abi-dev qt6-base-dev \
-    libboost-math-dev
-[ "${SETUP_ONLY:-0}" != 1 ] || exit 0 # what it needs is installed (scripts/setup.sh)
+need_packages cmake ninja-build clang libc++-dev libc++abi-dev qt6-base-dev libboost-math-dev
+[ "${SETUP_ONLY:-0}" != 1 ] || exit 0 # what it needs is installed
 
 # The Qt functions that take or give a std:: type, which Debian's Qt has only in GCC's form.
 excused=(
@@ -27,10 +24,12 @@ excused=(
     'QByteArray::toStdString() const'
 )
 
-# unexplained <link log>: the symbols the link left unresolved that no excuse names.
+# unresolved <link log>: the symbols the link left unresolved; unexplained: those no excuse names.
+unresolved() {
+    sed -n 's/.*undefined reference to [`'"'"']\(.*\)'"'"'$/\1/p' "$1" | LC_ALL=C sort -u
+}
 unexplained() {
-    sed -n 's/.*undefined reference to [`'"'"']\(.*\)'"'"'$/\1/p' "$1" | LC_ALL=C sort -u |
-        LC_ALL=C comm -23 - <(printf '%s\n' "${excused[@]}" | LC_ALL=C sort -u)
+    unresolved "$1" | LC_ALL=C comm -23 - <(printf '%s\n' "${excused[@]}" | LC_ALL=C sort -u)
 }
 
 # First, that the check fails on what it must: a symbol of our own, built against libc++ and
@@ -53,19 +52,13 @@ cmake -S "$root_dir" --preset libcxx -B "$build_dir" >"$build_dir/configure.log"
 # Every program of the build: the program, the virtual instrument and the test programs.
 mapfile -t programs < <(ninja -C "$build_dir" -t targets all |
     sed -n 's/^\(spectrophotometer\|virtual-instrument\|tests\/[a-z0-9_]*\): CXX_EXECUTABLE_LINKER.*/\1/p')
-if [ "${#programs[@]}" -lt 3 ]; then
-    echo "the build names too few programs: ${programs[*]:-none}" >&2
-    exit 1
-fi
+[ "${#programs[@]}" -ge 3 ] || { echo "the build names too few programs: ${programs[*]}" >&2; exit 1; }
 
 echo "== ${#programs[@]} programs with libc++"
 # Everything that compiles is compiled, and linked where it can be; the links are judged below.
 ninja -C "$build_dir" -k 0 >"$build_dir/build.log" 2>&1 || true
-if grep -E '^FAILED: .*\.o( |$)' "$build_dir/build.log" >/dev/null; then
-    cat "$build_dir/build.log" >&2
-    echo "the build does not compile with libc++" >&2
-    exit 1
-fi
+! grep -E '^FAILED: .*\.o( |$)' "$build_dir/build.log" >/dev/null ||
+    { cat "$build_dir/build.log" >&2; echo "the build does not compile with libc++" >&2; exit 1; }
 
 linked=() unlinked=()
 for p in "${programs[@]}"; do
@@ -80,8 +73,7 @@ for p in "${programs[@]}"; do
         exit 1
     fi
     unlinked+=("$p")
-    sed -n 's/.*undefined reference to [`'"'"']\(.*\)'"'"'$/\1/p' "$build_dir/link.log" |
-        LC_ALL=C sort -u | sed "s|^|  $p needs GCC's library for: |"
+    unresolved "$build_dir/link.log" | sed "s|^|  $p needs GCC's library for: |"
 done
 
 # The tests whose programs linked, by name (ctest names each test after its program). The udev
@@ -90,10 +82,7 @@ not_run=()
 [[ " ${linked[*]} " == *" spectrophotometer "* ]] || not_run+=(test_udev_rule)
 mapfile -t tests < <(printf '%s\n' "${linked[@]}" | sed -n 's|^tests/||p' |
     grep -vxF -f <(printf '%s\n' "${not_run[@]}" "-") || true)
-if [ "${#tests[@]}" -eq 0 ]; then
-    echo "no test program links with libc++" >&2
-    exit 1
-fi
+[ "${#tests[@]}" -gt 0 ] || { echo "no test program links with libc++" >&2; exit 1; }
 echo "== the tests that link with libc++"
 ctest --test-dir "$build_dir" --output-on-failure --no-tests=error --output-junit junit.xml \
     -R "^($(IFS='|'; echo "${tests[*]}"))\$"

@@ -1,24 +1,17 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Makes the Debian packages of the commit from debian/ as Debian's build daemons do: the source
-# package (dpkg-source), built by sbuild in unshare mode in a throwaway copy of a minimal root of
-# the release that holds only the Build-Depends, so that one missing fails the build; the tests
-# run in the build (dh_auto_test; cross-compiled for arm64 and armhf, under qemu), then lintian.
-#     scripts/debian_package.sh bookworm|trixie               this machine's architecture
-#     scripts/debian_package.sh bookworm|trixie arm64|armhf   a Raspberry Pi's, cross-compiled
-# The packages go to build-deb[-<arch>][-debian13]/ (or the folder given last): the binary
-# packages with their -dbgsym, the .buildinfo and .changes, and for this machine's architecture
-# the source package (.dsc, .orig.tar.xz, .debian.tar.xz), which is then built a second time from
-# scratch, without its tests, in another build path and time zone: both builds must give the same
-# bytes.
-# The version is CMakeLists.txt's, or between releases a snapshot of the commit
-# (scripts/version.sh), revised for the Debian release: 1.0.0-1+deb12, 1.0.0-1+deb13, so that the
-# packages of both can lie side by side and the newer release's is the newer package. An entry for
-# that version heads debian/changelog.
-# The roots are tarballs made by mmdebstrap (the buildd variant) in $SPECTRO_ROOTS (default
-# /var/tmp/spectro-roots) from the Debian archive this machine's apt uses; the packages apt fetches
-# into them and, when the caller builds with ccache, the compilers' cache are kept beside them and
-# bind-mounted into every build. Needs root, with subordinate ids (need_subordinate_ids).
+# Makes the Debian packages of the commit as Debian's build daemons do: the source package,
+# built by sbuild in unshare mode in a throwaway copy of a minimal root of the release that holds
+# only the Build-Depends; the tests run in the build (for arm64 and armhf under qemu), then lintian.
+#     scripts/debian_package.sh <bookworm|trixie> [arm64|armhf] [folder]
+# The packages go to build-deb[-<arch>][-debian13]/ or the folder given, with the .buildinfo and
+# .changes; for this machine's architecture also the source package, which is then built again from
+# scratch, without its tests, in another build path and time zone, to the same bytes.
+# The version is CMakeLists.txt's, or a snapshot's (scripts/version.sh), revised for the release
+# (1.0.0-1+deb12, 1.0.0-1+deb13) in a new entry at the head of debian/changelog.
+# The roots are tarballs made by mmdebstrap in $SPECTRO_ROOTS (default /var/tmp/spectro-roots);
+# the packages apt fetches and, when the caller builds with ccache, the compilers' cache are kept
+# beside them and bind-mounted into every build. Needs root, with subordinate ids.
 set -euo pipefail
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root_dir/scripts/packages.sh"
@@ -29,10 +22,7 @@ release="${1:-}"
 case "$release" in
     bookworm) debian=12 suffix="" ;;
     trixie) debian=13 suffix=-debian13 ;;
-    *)
-        echo "usage: $0 <bookworm|trixie> [arm64|armhf] [folder]" >&2
-        exit 2
-        ;;
+    *) echo "usage: $0 <bookworm|trixie> [arm64|armhf] [folder]" >&2 && exit 2 ;;
 esac
 shift
 build_arch="$(dpkg --print-architecture)" target="$build_arch"
@@ -45,17 +35,15 @@ tarball="$roots/$release-buildd.tar"
 # With apt's own solver: for a cross build sbuild copies this machine's into a root that lacks one,
 # and Debian 12's does not run on Debian 13.
 root_tarball "$release" "$tarball" --variant=buildd --include=apt-utils
-# What sbuild's roots fetch and compile, kept for the next build. The roots' root is root's first
-# subordinate id on this machine, which owns what it writes there.
+# What sbuild's roots fetch and compile, kept for the next build, owned by the roots' root: root's
+# first subordinate id.
 sub_id="$(awk -F: '$1 == "root" { print $2; exit }' /etc/subuid)"
 sub_id+=":$(awk -F: '$1 == "root" { print $2; exit }' /etc/subgid)"
 apt_cache="$roots/sbuild-apt-$release"
 ccache_dir="$roots/sbuild-ccache"
 for d in "$apt_cache" "$ccache_dir"; do
-    mkdir -p "$d"
-    chown "$sub_id" "$d"
-    # What another owner left there (apt of another root takes its folders for its own user)
-    # would refuse the roots' apt.
+    mkdir -p "$d" && chown "$sub_id" "$d"
+    # What another owner left there (another root's apt) would refuse the roots' apt.
     find "$d" -mindepth 1 -maxdepth 1 ! -uid "${sub_id%%:*}" -exec rm -rf {} +
 done
 [ -f "$ccache_dir/ccache.conf" ] || echo "max_size = 4G" >"$ccache_dir/ccache.conf"
@@ -75,12 +63,10 @@ changelog_version="$(dpkg-parsechangelog -l "$root_dir/debian/changelog" -S Vers
     { echo "debian/changelog's newest entry is $changelog_version, not $version-1" >&2; exit 1; }
 package_version="$upstream-1+deb$debian"
 
-mkdir -p "$out"
-rm -rf "$out"/spectrophotometer[_-]* "$out/source" "$out/again"
-# The source package, made in source/: the upstream archive is the commit without debian/, the
-# same commit giving the same bytes.
 src="$out/source"
-mkdir "$src"
+rm -rf "$out"/spectrophotometer[_-]* "$src" "$out/again"
+# The source package, made in source/: the upstream archive is the commit without debian/.
+mkdir -p "$src"
 "${git[@]}" archive --format=tar --prefix="spectrophotometer-$upstream/" HEAD -- . ':!debian' |
     xz -6 -T1 >"$src/spectrophotometer_$upstream.orig.tar.xz"
 "${git[@]}" archive --format=tar --prefix="spectrophotometer-$upstream/" HEAD | tar -C "$src" -x
@@ -98,19 +84,16 @@ maintainer="$(sed -n 's/^Maintainer: //p' "$tree/debian/control")"
     cat "$tree/debian/changelog"
 } >"$tree/debian/changelog.new"
 mv "$tree/debian/changelog.new" "$tree/debian/changelog"
-(cd "$src" && dpkg-source -b "spectrophotometer-$upstream" >/dev/null)
-rm -rf "$tree"
+(cd "$src" && dpkg-source -b "spectrophotometer-$upstream" >/dev/null && rm -rf "$tree")
 dsc="$src/spectrophotometer_$package_version.dsc"
 
-# sbuild_in <folder> <TZ> [sbuild options...]: one build of the source package by sbuild, into
-# the folder.
+# sbuild_in <folder> <TZ> [sbuild options...]: one build of the source package, into the folder.
 sbuild_in() {
     local dir="$1" tz="$2" config environment
     shift 2
     mkdir -p "$dir"
-    # The compilers' cache hashes the sources' paths relative to /build, under which sbuild makes
-    # each build's folder with a random name, and neither the prefix map that dpkg-buildflags
-    # adds for that folder nor Qt Test's folders (undefined again by the tests).
+    # The compilers' cache hashes paths relative to /build, where sbuild makes each build's folder
+    # with a random name, and neither dpkg-buildflags' prefix map for it nor Qt Test's folders.
     environment="TZ => '$tz'"
     if [ "${CMAKE_CXX_COMPILER_LAUNCHER:-}" = ccache ]; then
         environment+=", CCACHE_DIR => '/var/cache/ccache', CCACHE_BASEDIR => '/build',
@@ -147,8 +130,7 @@ cross=()
 [ "$target" = "$build_arch" ] || cross=(--host="$target" --profiles=cross)
 echo "== sbuild $(basename "$dsc") for $target on Debian $debian (in a copy of $tarball)"
 sbuild_in "$out" UTC --run-lintian ${cross[@]+"${cross[@]}"} 2>&1 | tee "$out/sbuild.log"
-# The tests ran in the build, under qemu too: ctest's count, which a build that left them out
-# (the nocheck profile or option) lacks.
+# ctest's count, which a build that left the tests out (nocheck) lacks.
 tests="$(sed -nE 's/^100% tests passed, 0 tests failed out of ([0-9]+)$/\1/p' "$out/sbuild.log")"
 rm "$out/sbuild.log"
 [ -n "$tests" ] || { echo "the build ran no tests" >&2; exit 1; }
@@ -159,9 +141,7 @@ debs=("$out"/spectrophotometer*_"${package_version}_$target.deb")
     { echo "sbuild did not make the four packages of $package_version" >&2; exit 1; }
 
 if [ "$target" = "$build_arch" ]; then
-    # Built again from the source package in a new root, without the tests, in another build
-    # path (sbuild names it at random) and time zone: nothing of where or when it is built may
-    # reach the packages (every time stamp is the commit's).
+    # Nothing of where or when it is built may reach the packages (every time is the commit's).
     echo "== built again from scratch: the same bytes?"
     failed=0
     mkdir "$out/again"

@@ -5,19 +5,16 @@
 # root. What mmdebstrap mounts stays in a mount namespace of its own, and vanishes with it.
 
 # debian_sources <codename> [apt folder] [this system's codename]: one deb822 stanza for that
-# release from the Debian archive this machine's apt uses (apt folder /etc/apt). apt itself reads
-# its sources (apt-get indextargets), in its order and with its rules for types, components and
-# "Enabled"; of the sources of binary packages with the component main, the first whose suite is
-# this system's codename is taken, failing that an alias (stable, ...). Its entry gives the
-# addresses, keyring and options, with the suite replaced. Whether it is Debian's is only known
-# from its Release file: release_is_debian checks that after fetching.
+# release from the Debian archive this machine's apt uses (/etc/apt): of the sources of binary
+# packages in main, as apt reads them (apt-get indextargets), the first whose suite is this
+# system's codename, failing that an alias (stable, ...), with its addresses, keyring and options.
+# Whether it is Debian's is only known from its Release file (release_is_debian, after fetching).
 debian_sources() {
     local codename="$1" etc="${2:-/etc/apt}" host="${3:-}" targets entry
     if [ -z "$host" ] && [ -r /etc/os-release ]; then
         host="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
     fi
-    # Each line "<suite> <file>:<n>", the n-th line of a one-line file or the n-th stanza of a
-    # deb822 one.
+    # Each line "<suite> <file>:<n>", the n-th line of a one-line file or stanza of a deb822 one.
     # shellcheck disable=SC2016 # apt's fields, not the shell's
     targets="$(apt-get -o Dir::Etc="$etc" indextargets --no-release-info \
         --format '$(RELEASE) $(SOURCESENTRY)' 'Target-Of: deb' 'Component: main')" || return
@@ -102,10 +99,9 @@ roots_folder() {
     done
 }
 
-# fresh <path> <sources file> <codename> [mmdebstrap options]: true when what the scripts made at
-# <path> is root's, writable by no one else, less than a day old, and was made from the apt source
-# a root of that release would be made from now, with those options (both kept in <sources
-# file>). Says why not.
+# fresh <path> <sources file> <codename> [mmdebstrap options]: true when <path> is root's alone,
+# less than a day old, and made from the apt source and with the mmdebstrap options that a root of
+# that release would be made from now (kept in <sources file>). Says why not.
 fresh() {
     local path="$1" kept="$2" sources
     sources="$(root_sources "$3")${4:+$'\n'# mmdebstrap $4}" || return
@@ -133,8 +129,7 @@ debian_mmdebstrap() {
     # mmdebstrap runs the hook with sh -c, the root in $1, before it empties apt's lists.
     check="source \"\$0\" && release_is_debian \"\$1/var/lib/apt/lists\" $codename"
     echo "== making a minimal Debian $codename root: $out"
-    # These roots are thrown away or made again, never booted: dpkg in them need not wait for
-    # each file to reach the disk (force-unsafe-io stays in the root's dpkg.cfg.d).
+    # These roots are never booted: dpkg need not wait for each file to reach the disk.
     timeout 1800 unshare --mount --propagation private mmdebstrap --variant=minbase \
         --aptopt='Acquire::http::Timeout "30"' --aptopt='Acquire::https::Timeout "30"' \
         --aptopt='Acquire::Retries "3"' --dpkgopt=force-unsafe-io \

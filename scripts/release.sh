@@ -34,7 +34,9 @@ upstream="$version${snapshot:++$snapshot}" # the packages' version, without the 
 [ $# -gt 0 ] || set -- build-deb{,-arm64,-armhf}{,-debian13}
 
 # sums_of <.changes or .dsc>: "<sum>  <name>" for each file it lists.
-sums_of() { awk '/^Checksums-Sha256:/ { f = 1; next } /^[^ ]/ { f = 0 } f { print $1 "  " $3 }' "$1"; }
+sums_of() {
+    awk '/^Checksums-Sha256:/ { f = 1; next } /^[^ ]/ { f = 0 } f { print $1 "  " $3 }' "$1"
+}
 
 rm -rf dist
 mkdir dist
@@ -70,7 +72,7 @@ git archive --format=tar.gz --prefix="spectrophotometer-$upstream/" -o "dist/$so
 for dsc in "${dscs[@]}"; do
     for name in "$(basename "$dsc")" $(sums_of "$dsc" | cut -d' ' -f3); do
         if [ -e "dist/$name" ]; then
-            cmp -s "$(dirname "$dsc")/$name" "dist/$name" || fail "two different files are named $name"
+            cmp -s "$(dirname "$dsc")/$name" "dist/$name" || fail "two files differ: $name"
         else
             cp "$(dirname "$dsc")/$name" dist/
         fi

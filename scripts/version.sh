@@ -13,23 +13,17 @@ project_version() {
 # commit_time <source folder>: exports SOURCE_DATE_EPOCH, unless set, as the commit's time, which
 # dates a snapshot's changelog entry and to which the packages clamp every time stamp.
 commit_time() {
-    if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-        SOURCE_DATE_EPOCH="$(git -c safe.directory="$1" -C "$1" log -1 --format=%ct \
-            2>/dev/null || true)"
-    fi
+    : "${SOURCE_DATE_EPOCH:=$(git -c safe.directory="$1" -C "$1" log -1 --format=%ct 2>/dev/null)}"
     [ -z "$SOURCE_DATE_EPOCH" ] || export SOURCE_DATE_EPOCH
 }
 
-# snapshot_of <source folder>: empty when the
-# commit is a release, CHANGELOG.md's [Unreleased] holding nothing; otherwise what the packages'
-# version adds to CMakeLists.txt's, in Debian's form of a snapshot after that version:
-# git<the commit's date, UTC>.<its short hash>, as in 1.0.0+git20261217.56aabf1-1+deb12, which
-# sorts after 1.0.0-1+deb12 and before the next release's packages.
+# snapshot_of <source folder>: empty when the commit is a release (CHANGELOG.md's [Unreleased]
+# holds nothing); otherwise Debian's form of a snapshot after that version, git<the commit's date,
+# UTC>.<its short hash>, as in 1.0.0+git20261217.56aabf1-1+deb12, which sorts after 1.0.0-1+deb12
+# and before the next release's packages.
 snapshot_of() {
-    local unreleased
-    unreleased="$(awk '/^## / { in_it = ($0 == "## [Unreleased]"); next }
-        in_it && NF { print; exit }' "$1/CHANGELOG.md")"
-    [ -n "$unreleased" ] || return 0
+    awk '/^## / { in_it = ($0 == "## [Unreleased]"); next } in_it && NF { found = 1; exit }
+        END { exit !found }' "$1/CHANGELOG.md" || return 0
     TZ=UTC0 git -c safe.directory="$1" -C "$1" log -1 --date=format-local:%Y%m%d \
         --format='git%cd.%h' --abbrev=7 || {
         echo "CHANGELOG.md holds changes under [Unreleased], and no git history names the" \

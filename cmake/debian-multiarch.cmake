@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the cross toolchain files: the target's compiler, libraries and Qt come from Debian's
 # multiarch packages (g++-<triplet>, qt6-base-dev:<arch>, ...), installed next to the host's, so
-# the sysroot is the host's own /. scripts/target.sh installs them, for scripts/cross.sh and
-# scripts/debian_package.sh.
+# the sysroot is the host's own /. That / is the root of sbuild's cross build (debian/rules, for
+# scripts/debian_package.sh <release> arm64|armhf), where sbuild installs them from the
+# Build-Depends.
 # Expects SPECTRO_CROSS_TRIPLET, CMAKE_SYSTEM_PROCESSOR and SPECTRO_CROSS_QEMU.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_C_COMPILER ${SPECTRO_CROSS_TRIPLET}-gcc)

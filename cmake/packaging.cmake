@@ -52,9 +52,13 @@ set(instrument_component virtual_instrument)
 if(LINUX)
     set_target_properties(spectrophotometer PROPERTIES INSTALL_RPATH "")
 endif()
-install(TARGETS spectrophotometer
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-    BUNDLE DESTINATION .)
+if(WIN32)
+    include(cmake/windows_install.cmake)
+else()
+    install(TARGETS spectrophotometer
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        BUNDLE DESTINATION .)
+endif()
 
 # In the build tree the virtual instrument keeps its short name, which run.sh uses; installed
 # next to other programs it gets one that cannot clash.
@@ -79,6 +83,9 @@ if(TARGET virtual-instrument)
 endif()
 
 set(firmware_dir ${CMAKE_INSTALL_DATADIR}/spectrophotometer/firmware)
+if(WIN32)
+    set(firmware_dir firmware) # beside the program
+endif()
 install(FILES firmware/spectrophotometer/spectrophotometer.ino
     DESTINATION ${firmware_dir}/spectrophotometer)
 install(FILES packaging/firmware-README.md DESTINATION ${firmware_dir} RENAME README.md)

@@ -3,6 +3,8 @@
 #include "calibration/axis_ticks.h"
 
 #include <QRegularExpression>
+#include "comma_locale.h"
+
 #include <QTest>
 
 #include <algorithm>
@@ -67,7 +69,7 @@ class TestAxisTicks : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(std::setlocale(LC_ALL, "de_DE.UTF-8")); }
+    void initTestCase() { QVERIFY(std::setlocale(LC_ALL, comma_locale)); }
 
     void ranges_data()
     {

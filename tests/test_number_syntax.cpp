@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "acquisition/number_syntax.h"
 
+#include "comma_locale.h"
+
 #include <QTest>
 
 #include <clocale>
@@ -133,8 +135,8 @@ private Q_SLOTS:
         // Under a decimal-comma locale strtod reads "2.5" as 2; the parser must not care.
         const char* old = std::setlocale(LC_ALL, nullptr);
         const std::string saved = old ? old : "C";
-        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-            QFAIL("the de_DE.UTF-8 locale is not found (the build makes it in tests/locales)");
+        if (!std::setlocale(LC_ALL, comma_locale))
+            QFAIL("the decimal-comma locale is not found (on Linux the build makes it)");
         QCOMPARE(std::strtod("2.5", nullptr), 2.0);
         QCOMPARE(parse_number("2.5"), std::optional<double>(2.5));
         QVERIFY(!parse_number("2,5"));

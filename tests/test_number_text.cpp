@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/number_text.h"
 
+#include "comma_locale.h"
+
 #include <QTest>
 
 #include <clocale>
@@ -193,8 +195,8 @@ private Q_SLOTS:
 
     void decimal_point_under_comma_locale()
     {
-        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-            QFAIL("the de_DE.UTF-8 locale is not found (the build makes it in tests/locales)");
+        if (!std::setlocale(LC_ALL, comma_locale))
+            QFAIL("the decimal-comma locale is not found (on Linux the build makes it)");
         QCOMPARE(QString::asprintf("%.1f", 2.5), QStringLiteral("2.5")); // Qt's own: unaffected
         char buf[16];
         std::snprintf(buf, sizeof buf, "%.1f", 2.5);

@@ -119,18 +119,21 @@ fresh() {
 
 # debian_mmdebstrap <codename> <output> [mmdebstrap options...]: a minimal root of that release
 # from $DEBIAN_MIRROR or the machine's Debian archive, every network wait bounded, what
-# mmdebstrap mounts private to it.
+# mmdebstrap mounts private to it, within $root_minutes (30). With $root_source_packages set, apt
+# there serves source packages too.
 debian_mmdebstrap() {
     local codename="$1" out="$2" sources lib check
     shift 2
     need_packages mmdebstrap
     sources="$(root_sources "$codename")" || return
+    [ -z "${root_source_packages:-}" ] ||
+        sources="$(sed -E 's/^Types: deb$/& deb-src/; s/^deb (.*)/&\ndeb-src \1/' <<<"$sources")"
     lib="$(realpath "${BASH_SOURCE[0]}")"
     # mmdebstrap runs the hook with sh -c, the root in $1, before it empties apt's lists.
     check="source \"\$0\" && release_is_debian \"\$1/var/lib/apt/lists\" $codename"
     echo "== making a minimal Debian $codename root: $out"
     # These roots are never booted: dpkg need not wait for each file to reach the disk.
-    timeout 1800 unshare --mount --propagation private mmdebstrap --variant=minbase \
+    timeout "$((${root_minutes:-30} * 60))" unshare --mount --propagation private mmdebstrap --variant=minbase \
         --aptopt='Acquire::http::Timeout "30"' --aptopt='Acquire::https::Timeout "30"' \
         --aptopt='Acquire::Retries "3"' --dpkgopt=force-unsafe-io \
         --customize-hook="bash -c '$check' '$lib' \"\$1\"" \

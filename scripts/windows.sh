@@ -64,6 +64,9 @@ inside_program() {
         grep -a 'serial ports\|  COM' || true
     cmake --install build-windows --prefix /out/Spectrophotometer --component program
 }
+# The caller's compilers' cache is not in the root.
+[ "${1:-}" != --inside-qt ] && [ "${1:-}" != --inside-program ] ||
+    unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
 case "${1:-}" in
     --inside-qt) inside_qt; exit ;;
     --inside-program) inside_program; exit ;;

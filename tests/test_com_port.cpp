@@ -4,6 +4,8 @@
 // both). SPECTRO_TEST_PORT names the port, SPECTRO_TEST_DEVICE the device's end (a file the test
 // writes to), SPECTRO_TEST_HANG_UP a file whose making asks for the line to be cut, as a board
 // pulled out.
+#include "port_reads.h"
+
 #include "acquisition/port_list.h"
 #include "acquisition/port_name.h"
 #include "acquisition/serial_port.h"
@@ -56,23 +58,6 @@ public:
 private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
-
-// Reads until `size` bytes came or 5 s passed; every read must be data or quiet, with bytes only
-// for data.
-QByteArray read_bytes(SerialPort& port, qsizetype size)
-{
-    QByteArray got;
-    QByteArray chunk;
-    QElapsedTimer waited;
-    waited.start();
-    while (got.size() < size && waited.elapsed() < 5000) {
-        const ReadOutcome outcome = port.read(chunk, 100ms);
-        if (outcome == ReadOutcome::gone || (outcome == ReadOutcome::data) == chunk.isEmpty())
-            break;
-        got += chunk;
-    }
-    return got;
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port itself, on a real pseudo-terminal: its settings, its reads, its refusals.
 #include "pty_device.h"
+#include "port_reads.h"
 
 #include "acquisition/port_name.h"
 #include "acquisition/serial_port.h"
@@ -28,23 +29,6 @@ namespace {
 QString words(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
-}
-
-// Reads until `size` bytes came or 5 s passed; every read must be data or quiet, with bytes only
-// for data.
-QByteArray read_bytes(SerialPort& port, qsizetype size)
-{
-    QByteArray got;
-    QByteArray chunk;
-    QElapsedTimer waited;
-    waited.start();
-    while (got.size() < size && waited.elapsed() < 5000) {
-        const ReadOutcome outcome = port.read(chunk, 100ms);
-        if (outcome == ReadOutcome::gone || (outcome == ReadOutcome::data) == chunk.isEmpty())
-            break;
-        got += chunk;
-    }
-    return got;
 }
 
 #ifdef SPECTRO_PORT_PROBE

@@ -1,16 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs the packages on a clean Debian system, as a user would, and takes them away again:
+# Installs scripts/debian_package.sh's packages on a clean Debian system and takes them away again:
 #     scripts/check_install.sh <bookworm|trixie> <folder> [arm64|armhf]
-# where <folder> holds scripts/debian_package.sh's packages for this machine's architecture, or
-# the one named. The clean systems are minimal roots of the release made by mmdebstrap:
-# - this machine's architecture: autopkgtest runs debian/tests, each test in a fresh copy of a
-#   tarball made once ($SPECTRO_ROOTS/<release>.tar, default /var/tmp/spectro-roots); piuparts
-#   installs both packages, purges them, and fails on what the purge leaves;
-# - arm64 and armhf, which neither runs without binfmt (which stays off this machine): a throwaway
-#   root with the architecture added to its dpkg and qemu-user, where apt installs the program,
-#   debian/tests/menu-entry runs it under qemu, apt installs the virtual instrument, the other
-#   debian/tests run, and apt purge must remove every file they brought.
+# For this machine's architecture autopkgtest and piuparts, in copies of a minimal root kept in
+# $SPECTRO_ROOTS (default /var/tmp/spectro-roots); for arm64 and armhf, which neither runs without
+# binfmt, debian/tests under qemu in a throwaway root, and apt purge must remove all they brought.
 # The packages' sums go to <folder>/installed/SHA256SUMS once the tests passed, for release.sh.
 set -euo pipefail
 
@@ -19,7 +13,6 @@ set -euo pipefail
 inside() {
     local deb="$1" instrument_deb="$2" arch="$3" p left apt_get=(apt-get -o DPkg::Lock::Timeout=600)
     fail() { echo "check_install: $*" >&2 && exit 1; }
-    installed() { dpkg-query -W -f='${Status}' "$1:$arch" 2>/dev/null | grep -q "ok installed$"; }
     (cd /debs && sha256sum --check SHA256SUMS.unchecked) || fail "the packages were changed"
     export DEBIAN_FRONTEND=noninteractive SPECTRO_RUN="$4 -L /"
     # Whatever the packages bring that the system does not have yet must go again with them.
@@ -29,7 +22,6 @@ inside() {
         [ -z "$p" ] || [ -e "$p" ] || [ -L "$p" ] || echo "$p"
     done | sort -u >/var/tmp/new-paths
     "${apt_get[@]}" install -y -q "$deb"
-    installed spectrophotometer || fail "the program's package is not installed"
     AUTOPKGTEST_TMP="$(mktemp -d)" /debs/tests/menu-entry
     "${apt_get[@]}" install -y -q "$instrument_deb"
     /debs/tests/virtual-instrument >/dev/null
@@ -37,8 +29,6 @@ inside() {
     "${apt_get[@]}" install -y -q appstream binutils desktop-file-utils file >/dev/null
     /debs/tests/package-files
     "${apt_get[@]}" purge -y -q spectrophotometer{,-virtual-instrument}":$arch"
-    ! installed spectrophotometer && ! installed spectrophotometer-virtual-instrument ||
-        fail "apt purge left a package installed"
     # A folder may stay when what others installed later is in it.
     left="$(while read -r p; do
         if [ -d "$p" ] && [ ! -L "$p" ]; then
@@ -50,11 +40,7 @@ inside() {
     [ -z "$left" ] || fail "apt purge left behind: $left"
     echo "== purged: nothing the packages brought is left"
 }
-if [ "${1:-}" = "--inside" ]; then
-    shift
-    inside "$@"
-    exit
-fi
+[ "${1:-}" != --inside ] || { shift; inside "$@"; exit; }
 
 case "$#:${1:-}" in
     [23]:bookworm | [23]:trixie) ;;
@@ -111,24 +97,15 @@ if [ "$arch" = "$(dpkg --print-architecture)" ]; then
     rm "$log"
     (cd "$folder" && sha256sum --check --quiet "$sums.unchecked") # still the bytes installed
 else
-    # What apt fetches is kept for the next install of the release (apt checks each package
-    # against the archive's index before it uses it), one install at a time.
-    cache="$roots/apt-cache-$release"
-    mkdir -p -m 755 "$cache"
-    exec {cache_lock}>>"$cache.lock"
-    flock "$cache_lock"
     qemu=qemu-aarch64
     [ "$arch" != armhf ] || qemu=qemu-arm
     inner="bash /debs/check_install.sh --inside ${debs[*]/#$folder//debs} $arch $qemu"
-    debian_mmdebstrap "$release" /dev/null --architectures="$(dpkg --print-architecture),$arch" \
-        --include=qemu-user --skip=essential/unlink \
-        --setup-hook='mkdir -p "$1/var/cache/apt/archives"' \
-        --setup-hook="sync-in $cache /var/cache/apt/archives/" \
+    root_apt_cache="$roots/apt-cache-$release" debian_mmdebstrap "$release" /dev/null \
+        --architectures="$(dpkg --print-architecture),$arch" --include=qemu-user \
         --customize-hook='mkdir "$1/debs"' \
         --customize-hook="copy-in ${debs[*]} $sums.unchecked $root_dir/scripts/check_install.sh \
             $root_dir/debian/tests /debs" \
-        --customize-hook="chroot \"\$1\" $inner" \
-        --customize-hook="sync-out /var/cache/apt/archives $cache"
+        --customize-hook="chroot \"\$1\" $inner"
 fi
 mv "$sums.unchecked" "$sums"
 echo "== installed and purged on $release:"

@@ -24,38 +24,30 @@ excused=(
     'QByteArray::toStdString() const'
 )
 
-# unresolved <link log>: the symbols the link left unresolved; unexplained: those no excuse names.
-unresolved() {
-    sed -n 's/.*undefined reference to [`'"'"']\(.*\)'"'"'$/\1/p' "$1" | LC_ALL=C sort -u
-}
-unexplained() {
-    unresolved "$1" | LC_ALL=C comm -23 - <(printf '%s\n' "${excused[@]}" | LC_ALL=C sort -u)
-}
+# unresolved <link log>: the symbols the link left unresolved; unexplained: those not excused.
+export LC_ALL=C # the linkers' words, and one order for sort and comm
+unresolved() { sed -n 's/.*undefined reference to [`'"'"']\(.*\)'"'"'$/\1/p' "$1" | sort -u; }
+unexplained() { unresolved "$1" | comm -23 - <(printf '%s\n' "${excused[@]}" | sort -u); }
 
-# First, that the check fails on what it must: a symbol of our own, built against libc++ and
-# unresolved, is not excused.
+# First, that a symbol of our own, built against libc++ and unresolved, is not excused.
 mutation="$(mktemp)"
 trap 'rm -f "$mutation"' EXIT
+own="spectro::fit_line(std::__1::vector<double, std::__1::allocator<double>> const&)"
 printf '%s\n' "ld.lld: error: undefined reference to \`QByteArray::toStdString() const'" \
-    "/usr/bin/ld: fit_line.cpp.o: undefined reference to \`spectro::fit_line(std::__1::vector<double, std::__1::allocator<double>> const&)'" \
-    >"$mutation"
-if [ "$(unexplained "$mutation")" != "spectro::fit_line(std::__1::vector<double, std::__1::allocator<double>> const&)" ]; then
-    echo "the check would excuse an unresolved symbol of our own" >&2
-    exit 1
-fi
+    "/usr/bin/ld: fit_line.cpp.o: undefined reference to \`$own'" >"$mutation"
+[ "$(unexplained "$mutation")" = "$own" ] ||
+    { echo "the check would excuse an unresolved symbol of our own" >&2; exit 1; }
 echo "== a link that leaves one of our own symbols unresolved fails the check: shown"
 
 mkdir -p "$build_dir"
 cmake -S "$root_dir" --preset libcxx -B "$build_dir" >"$build_dir/configure.log" 2>&1 ||
     { cat "$build_dir/configure.log"; exit 1; }
 
-# Every program of the build: the program, the virtual instrument and the test programs.
 mapfile -t programs < <(ninja -C "$build_dir" -t targets all |
     sed -n 's/^\(spectrophotometer\|virtual-instrument\|tests\/[a-z0-9_]*\): CXX_EXECUTABLE_LINKER.*/\1/p')
 [ "${#programs[@]}" -ge 3 ] || { echo "the build names too few programs: ${programs[*]}" >&2; exit 1; }
 
 echo "== ${#programs[@]} programs with libc++"
-# Everything that compiles is compiled, and linked where it can be; the links are judged below.
 ninja -C "$build_dir" -k 0 >"$build_dir/build.log" 2>&1 || true
 ! grep -E '^FAILED: .*\.o( |$)' "$build_dir/build.log" >/dev/null ||
     { cat "$build_dir/build.log" >&2; echo "the build does not compile with libc++" >&2; exit 1; }
@@ -76,8 +68,8 @@ for p in "${programs[@]}"; do
     unresolved "$build_dir/link.log" | sed "s|^|  $p needs GCC's library for: |"
 done
 
-# The tests whose programs linked, by name (ctest names each test after its program). The udev
-# rule's test reads the rule as the program's installation puts it, which needs the program.
+# The tests whose programs linked (each test is named after its program). The udev rule's test
+# reads the rule as the program's installation puts it, which needs the program.
 not_run=()
 [[ " ${linked[*]} " == *" spectrophotometer "* ]] || not_run+=(test_udev_rule)
 mapfile -t tests < <(printf '%s\n' "${linked[@]}" | sed -n 's|^tests/||p' |

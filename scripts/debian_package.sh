@@ -1,17 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Makes the Debian packages of the commit as Debian's build daemons do: the source package,
-# built by sbuild in unshare mode in a throwaway copy of a minimal root of the release that holds
-# only the Build-Depends; the tests run in the build (for arm64 and armhf under qemu), then lintian.
+# Makes the Debian packages of the commit as Debian's build daemons do: the source package, built
+# by sbuild in unshare mode in a throwaway copy of a minimal root holding only the Build-Depends,
+# its tests run (for arm64 and armhf under qemu), then lintian:
 #     scripts/debian_package.sh <bookworm|trixie> [arm64|armhf] [folder]
-# The packages go to build-deb[-<arch>][-debian13]/ or the folder given, with the .buildinfo and
-# .changes; for this machine's architecture also the source package, which is then built again from
-# scratch, without its tests, in another build path and time zone, to the same bytes.
-# The version is CMakeLists.txt's, or a snapshot's (scripts/version.sh), revised for the release
-# (1.0.0-1+deb12, 1.0.0-1+deb13) in a new entry at the head of debian/changelog.
-# The roots are tarballs made by mmdebstrap in $SPECTRO_ROOTS (default /var/tmp/spectro-roots);
-# the packages apt fetches and, when the caller builds with ccache, the compilers' cache are kept
-# beside them and bind-mounted into every build. Needs root, with subordinate ids.
+# Into build-deb[-<arch>][-debian13]/ or the folder given; for this machine's architecture built
+# again from scratch to the same bytes (docs/development.md, "Making the packages yourself").
 set -euo pipefail
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root_dir/scripts/packages.sh"
@@ -37,8 +31,7 @@ tarball="$roots/$release-buildd.tar"
 root_tarball "$release" "$tarball" --variant=buildd --include=apt-utils
 # What sbuild's roots fetch and compile, kept for the next build, owned by the roots' root: root's
 # first subordinate id.
-sub_id="$(awk -F: '$1 == "root" { print $2; exit }' /etc/subuid)"
-sub_id+=":$(awk -F: '$1 == "root" { print $2; exit }' /etc/subgid)"
+sub_id="$(awk -F: '$1 == "root" { printf "%s%s", s, $2; s = ":"; nextfile }' /etc/sub{u,g}id)"
 apt_cache="$roots/sbuild-apt-$release"
 ccache_dir="$roots/sbuild-ccache"
 for d in "$apt_cache" "$ccache_dir"; do

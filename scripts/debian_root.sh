@@ -99,35 +99,26 @@ roots_folder() {
     done
 }
 
-# fresh <path> <sources file> <codename> [mmdebstrap options]: true when <path> is root's alone,
-# less than a day old, and made from the apt source and with the mmdebstrap options that a root of
-# that release would be made from now (kept in <sources file>). Says why not.
-fresh() {
-    local path="$1" kept="$2" sources
-    sources="$(root_sources "$3")${4:+$'\n'# mmdebstrap $4}" || return
-    if [ "$(stat -c %u "$path")" != 0 ] || [ -n "$(find "$path" -maxdepth 0 -perm /022)" ]; then
-        echo "$path is not root's alone ($(stat -c '%U:%G %A' "$path")): made again" >&2
-        return 1
-    elif [ -n "$(find "$kept" -maxdepth 0 -mmin +1440 2>/dev/null)" ]; then
-        echo "$path is more than a day old: made again with today's packages" >&2
-        return 1
-    elif [ "$(cat "$kept" 2>/dev/null)" != "$sources" ]; then
-        echo "$path was made from other apt sources, or before they were noted: made again" >&2
-        return 1
-    fi
-}
-
 # debian_mmdebstrap <codename> <output> [mmdebstrap options...]: a minimal root of that release
 # from $DEBIAN_MIRROR or the machine's Debian archive, every network wait bounded, what
 # mmdebstrap mounts private to it, within $root_minutes (30). With $root_source_packages set, apt
-# there serves source packages too.
+# there serves source packages too. With $root_apt_cache set (a folder), what apt fetches there is
+# kept in it for the next root of the release (apt checks each package against the archive's index
+# before it uses it), one root at a time: the caller holds its lock until it ends.
 debian_mmdebstrap() {
-    local codename="$1" out="$2" sources lib check
+    local codename="$1" out="$2" sources lib check cache_lock
     shift 2
     need_packages mmdebstrap
     sources="$(root_sources "$codename")" || return
     [ -z "${root_source_packages:-}" ] ||
         sources="$(sed -E 's/^Types: deb$/& deb-src/; s/^deb (.*)/&\ndeb-src \1/' <<<"$sources")"
+    if [ -n "${root_apt_cache:-}" ]; then
+        mkdir -p -m 755 "$root_apt_cache" && exec {cache_lock}>>"$root_apt_cache.lock" || return
+        flock "$cache_lock"
+        set -- --skip=essential/unlink --setup-hook='mkdir -p "$1/var/cache/apt/archives"' \
+            --setup-hook="sync-in $root_apt_cache /var/cache/apt/archives/" "$@" \
+            --customize-hook="sync-out /var/cache/apt/archives $root_apt_cache"
+    fi
     lib="$(realpath "${BASH_SOURCE[0]}")"
     # mmdebstrap runs the hook with sh -c, the root in $1, before it empties apt's lists.
     check="source \"\$0\" && release_is_debian \"\$1/var/lib/apt/lists\" $codename"
@@ -141,27 +132,36 @@ debian_mmdebstrap() {
 }
 
 # root_tarball <codename> <file> [mmdebstrap options...]: makes that release's tarball unless it is
-# there, fresh (see fresh) and whole (its sum noted beside it in <file>.sha256); a second run
-# waits for the first, and none sees a tarball half made. The options choose another variant
-# (--variant=buildd for sbuild).
+# there, whole (its sum noted beside it in <file>.sha256), root's alone, less than a day old and
+# made from today's apt source and options (noted in <file>.sources); says why it makes it again. A
+# second run waits for the first, and none sees a tarball half made. The options choose another
+# variant (--variant=buildd for sbuild).
 root_tarball() {
-    local codename="$1" tar="$2" lock sources
+    local codename="$1" tar="$2" lock sources why=""
     shift 2
     roots_folder "$(dirname "$tar")" || return
     exec {lock}>>"$tar.lock"
     flock "$lock"
-    # What was made before is used only as it was made: its sum, noted then, must still hold.
-    if [ -f "$tar" ] && fresh "$tar" "$tar.sources" "$codename" "$*" &&
-        (cd "$(dirname "$tar")" && sha256sum --quiet --check "$(basename "$tar").sha256"); then
-        exec {lock}>&-
-        return
+    sources="$(root_sources "$codename")${*:+$'\n'# mmdebstrap $*}" || return
+    if [ ! -f "$tar" ]; then
+        why=new
+    elif [ "$(stat -c %u "$tar")" != 0 ] || [ -n "$(find "$tar" -maxdepth 0 -perm /022)" ]; then
+        why="not root's alone ($(stat -c '%U:%G %A' "$tar"))"
+    elif [ -n "$(find "$tar.sources" -maxdepth 0 -mmin +1440 2>/dev/null)" ]; then
+        why="more than a day old"
+    elif [ "$(cat "$tar.sources" 2>/dev/null)" != "$sources" ]; then
+        why="made from other apt sources, or before they were noted"
+    elif ! (cd "$(dirname "$tar")" && sha256sum --quiet --check "$(basename "$tar").sha256"); then
+        why="changed since it was made"
     fi
-    rm -f "$tar" "$tar.sha256" "$tar.sources" "$tar.tmp"
-    sources="$(root_sources "$codename")${*:+$'\n'# mmdebstrap $*}" &&
+    if [ -n "$why" ]; then
+        [ "$why" = new ] || echo "$tar is $why: made again" >&2
+        rm -f "$tar" "$tar.sha256" "$tar.sources" "$tar.tmp"
         TMPDIR="$(dirname "$tar")" debian_mmdebstrap "$codename" "$tar.tmp" --format=tar "$@" &&
-        (cd "$(dirname "$tar")" && sha256sum "$(basename "$tar").tmp") | sed 's/\.tmp$//' \
-            >"$tar.sha256" &&
-        echo "$sources" >"$tar.sources" && mv "$tar.tmp" "$tar" || return
+            (cd "$(dirname "$tar")" && sha256sum "$(basename "$tar").tmp") | sed 's/\.tmp$//' \
+                >"$tar.sha256" &&
+            echo "$sources" >"$tar.sources" && mv "$tar.tmp" "$tar" || return
+    fi
     exec {lock}>&-
 }
 

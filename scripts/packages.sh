@@ -3,23 +3,19 @@
 # Sourced by the other scripts: installs Debian/Ubuntu packages that are missing, as root or
 # through sudo.
 
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
-
 # can_be_root: stops the script with a clear message when it can neither act as root nor ask sudo.
 can_be_root() {
-    if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
-        echo "This needs root to install packages, and sudo is not installed: run this as root," \
-            "or install sudo and add your user to the sudo group" >&2
-        exit 1
-    fi
+    [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null || { echo "This needs root to install" \
+        "packages, and sudo is not installed: run this as root, or install sudo and add your" \
+        "user to the sudo group" >&2; exit 1; }
 }
 
 # apt_locked <apt-get arguments...>: apt-get as root, waiting up to ten minutes for apt's own lock
 # (unattended-upgrades on a machine's first boot), and while no other of these scripts changes
 # this machine's packages (CI fetches packages beside its builds).
 apt_locked() {
-    as_root flock /var/lib/apt/spectro-apt.lock env DEBIAN_FRONTEND=noninteractive \
-        apt-get -o DPkg::Lock::Timeout=600 "$@"
+    $([ "$(id -u)" -eq 0 ] || echo sudo) flock /var/lib/apt/spectro-apt.lock \
+        env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
 }
 
 # need_packages [apt-get options] <package>...

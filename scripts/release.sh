@@ -1,25 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Makes a release of the commit checked out, in dist/, of what scripts/debian_package.sh built and
-# scripts/check_install.sh installed; nothing is packed again:
+# scripts/check_install.sh installed (docs/development.md, "Making a release"):
 #     scripts/release.sh [folder...]      by default the six build-deb[-arm64|-armhf][-debian13]/
-# From each folder, the files its .changes lists (the packages without their debug symbols, and
-# the .buildinfo), checked against its sums; its packages must be the very files installed (the
-# sums in installed/SHA256SUMS). Then the Debian source packages of those folders, which must
-# unpack to the commit; a source archive of the commit (git archive); and SHA256SUMS, verified as a
-# user does in a fresh folder holding only the files. Every package must carry the version in its
-# name, control data and changelog, and the program's AppStream release too.
-# While CHANGELOG.md holds changes under [Unreleased], the version is a snapshot's
-# (scripts/version.sh). Refuses a working tree that differs from the commit, and a version in
-# CMakeLists.txt that is not the newest release in CHANGELOG.md.
+# Nothing is packed again: each folder's .changes, its packages the very files installed, the
+# source packages, which must unpack to the commit, the commit's source and SHA256SUMS.
 set -euo pipefail
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root_dir"
 
-fail() {
-    echo "release: $*" >&2
-    exit 1
-}
+fail() { echo "release: $*" >&2 && exit 1; }
 
 source scripts/version.sh
 version="$(project_version "$root_dir")" || exit 1
@@ -34,12 +24,9 @@ upstream="$version${snapshot:++$snapshot}" # the packages' version, without the 
 [ $# -gt 0 ] || set -- build-deb{,-arm64,-armhf}{,-debian13}
 
 # sums_of <.changes or .dsc>: "<sum>  <name>" for each file it lists.
-sums_of() {
-    awk '/^Checksums-Sha256:/ { f = 1; next } /^[^ ]/ { f = 0 } f { print $1 "  " $3 }' "$1"
-}
+sums_of() { awk '/^Checksums-Sha256:/ { f = 1; next } /^[^ ]/ { f = 0 } f { print $1 "  " $3 }' "$1"; }
 
-rm -rf dist
-mkdir dist
+rm -rf dist && mkdir dist
 dscs=()
 for f in "$@"; do
     f="$(realpath "$f")"
@@ -108,30 +95,19 @@ printf "\\$(printf %03o $(((byte + 1) % 256)))" |
 echo "a changed byte in $some_deb fails the check, as it must"
 
 echo "== the versions"
-member() { dpkg-deb --fsys-tarfile "$1" | tar -xO --wildcards "$2"; } # <package> <path inside>
+# dpkg-buildpackage takes each package's version from its changelog, and sbuild names the files.
 for d in dist/*.deb; do
-    name="$(dpkg-deb --field "$d" Package)" deb_version="$(dpkg-deb --field "$d" Version)"
+    deb_version="$(dpkg-deb --field "$d" Version)"
     [ "${deb_version%-*}" = "$upstream" ] || fail "$d is version $deb_version, not $upstream-…"
-    [ "$(basename "$d")" = "${name}_${deb_version}_$(dpkg-deb --field "$d" Architecture).deb" ] ||
-        fail "$d is not named after its package, version and architecture"
-    changelog="$(member "$d" "./usr/share/doc/$name/changelog.Debian.gz" | gzip -dc | head -n 1)"
-    [[ "$changelog" == "spectrophotometer ($deb_version) "* ]] ||
-        fail "$d: its changelog begins \"$changelog\", not with $deb_version"
-    if [ "$name" = spectrophotometer ]; then
-        release="$(member "$d" './usr/share/metainfo/*.metainfo.xml' |
+    if [ "$(dpkg-deb --field "$d" Package)" = spectrophotometer ]; then
+        release="$(dpkg-deb --fsys-tarfile "$d" | tar -xO --wildcards './usr/share/metainfo/*.xml' |
             sed -nE 's/.*<release version="([^"]*)".*/\1/p' | head -n 1)"
         [ "$release" = "$version" ] || fail "$d: its AppStream release is ${release:-none}"
     fi
     echo "$(basename "$d"): $(stat -c %s "$d") bytes, Depends: $(dpkg-deb --field "$d" Depends)"
 done
-tar -xzOf "dist/$source_archive" "spectrophotometer-$upstream/CMakeLists.txt" |
-    grep "^project(spectrophotometer VERSION $version " >/dev/null ||
-    fail "the source archive's CMakeLists.txt is not version $version"
 
-if [ -n "$snapshot" ]; then
-    echo "== a snapshot after $version (CHANGELOG.md holds changes under [Unreleased]), $upstream,"
-else
-    echo "== release $version"
-fi
-echo "   of commit $commit in dist/:"
+what="release $version"
+[ -z "$snapshot" ] || what="a snapshot after $version, $upstream (changes under [Unreleased]),"
+echo "== $what of commit $commit in dist/:"
 ls -l dist

@@ -14,10 +14,7 @@ need_packages git
 # With SETUP_ONLY=1 it ends the script instead: what the build needs is installed. The tests are
 # always configured: a folder whose cache says BUILD_TESTING=OFF gets its tests back.
 configure_and_build() {
-    if [ "${SETUP_ONLY:-0}" = 1 ]; then
-        echo "== what the build needs is installed (SETUP_ONLY=1: nothing built)"
-        exit 0
-    fi
+    [ "${SETUP_ONLY:-0}" != 1 ] || { echo "== what the build needs is there"; exit 0; }
     cmake -S "$root_dir" --preset release -B "$build_dir" "$@" # CMakePresets.json
     cmake --build "$build_dir" -j2 ${build_targets[@]+--target "${build_targets[@]}"}
 }

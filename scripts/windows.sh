@@ -1,13 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The program for Windows, in a throwaway Debian 13 root (mmdebstrap): Qt's base cross-built with
-# mingw-w64 from Debian 13's qt6-base source, Debian 13's own Qt 6.8 serving as the host's tools,
-# then the program, its tests under Wine and its folder:
+# The program for Windows, in a throwaway Debian 13 root: Qt's base cross-built with mingw-w64 from
+# Debian 13's qt6-base source (Debian 13's Qt 6.8 as the host's tools), the program, its tests
+# under Wine, its folder (docs/development.md, "For Windows"):
 #     scripts/windows.sh [folder]       default build-windows/
-# The Qt built is kept in $SPECTRO_ROOTS/windows-qt/ (default /var/tmp/spectro-roots) as
-# qt-<key>.tar.xz, with the key's inputs in its qt-windows/KEY: the source package's .dsc (its
-# name and sum), the configure line and the compiler's version. An archive named by
-# $SPECTRO_QT_ARCHIVE, or one in ../shared/cache/, serves instead when its KEY is the same.
+# The Qt built is kept in $SPECTRO_ROOTS/windows-qt/ as qt-<key>.tar.xz, its inputs in its
+# qt-windows/KEY; one named by $SPECTRO_QT_ARCHIVE, or in ../shared/cache/, serves if its KEY is.
 set -euo pipefail
 qt_configure=(-release -shared -xplatform win32-g++ -qt-host-path /usr -nomake examples
     -nomake tests -no-opengl -no-dbus -no-icu -qt-libpng -qt-zlib -qt-pcre -qt-freetype
@@ -59,9 +57,6 @@ inside_program() {
     cp build-windows/junit.xml /out/
     [ "$status" -eq 0 ] || exit "$status"
     cmake -DJUNIT=build-windows/junit.xml -P cmake/no_test_skipped.cmake
-    # What the system lists as serial ports, under Wine with COM5 linked by hand.
-    ctest --preset windows -R '^test_com_port$' -V --output-junit com.xml |
-        grep -a 'serial ports\|  COM' || true
     cmake --install build-windows --prefix /out/Spectrophotometer --component program
 }
 # The caller's compilers' cache is not in the root.
@@ -78,9 +73,9 @@ source "$root_dir/scripts/packages.sh"
 source "$root_dir/scripts/debian_root.sh"
 out="$(realpath -m "${1:-$root_dir/build-windows}")"
 roots="${SPECTRO_ROOTS:-/var/tmp/spectro-roots}"
-qt_cache="$roots/windows-qt" apt_cache="$roots/apt-cache-trixie"
+qt_cache="$roots/windows-qt"
 roots_folder "$roots"
-mkdir -p -m 755 "$qt_cache" "$apt_cache" "$out"
+mkdir -p -m 755 "$qt_cache" "$out"
 offered=("$qt_cache"/qt-*.tar.xz ${SPECTRO_QT_ARCHIVE:+"$SPECTRO_QT_ARCHIVE"}
     "$root_dir"/../shared/cache/qt-*.tar.xz)
 hooks=()
@@ -90,19 +85,14 @@ tree="$(mktemp)"
 trap 'rm -f "$tree"' EXIT
 commit="$(git -C "$root_dir" stash create)"
 git -C "$root_dir" archive --format=tar "${commit:-HEAD}" >"$tree"
-exec {cache_lock}>>"$apt_cache.lock"
-flock "$cache_lock"
-root_minutes=150 root_source_packages=1 debian_mmdebstrap trixie /dev/null --variant=apt \
+root_minutes=150 root_source_packages=1 root_apt_cache="$roots/apt-cache-trixie" \
+    debian_mmdebstrap trixie /dev/null --variant=apt \
     --include=dpkg-dev,xz-utils,cmake,ninja-build,g++-mingw-w64-x86-64-posix,qt6-base-dev \
     --include=libboost-dev,cmark-gfm,locales,wine,wine64,socat,xvfb,xauth,fonts-dejavu-core \
-    --skip=essential/unlink \
-    --setup-hook='mkdir -p "$1/var/cache/apt/archives"' \
-    --setup-hook="sync-in $apt_cache /var/cache/apt/archives/" \
     --customize-hook='mkdir -p "$1/src" "$1/qt-in" "$1/qt-out" "$1/out"' \
     --customize-hook="tar-in $tree /src" ${hooks[@]+"${hooks[@]}"} \
     --customize-hook='chroot "$1" bash /src/scripts/windows.sh --inside-qt' \
     --customize-hook="sync-out /qt-out $qt_cache" \
     --customize-hook='chroot "$1" bash /src/scripts/windows.sh --inside-program' \
-    --customize-hook="sync-out /out $out" \
-    --customize-hook="sync-out /var/cache/apt/archives $apt_cache"
+    --customize-hook="sync-out /out $out"
 ls -l "$out"

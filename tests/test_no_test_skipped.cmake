@@ -3,7 +3,7 @@
 # reports of real ctest runs: a project of tiny tests in a scratch folder, run with every way a test
 # can end. It must pass a report where every test ran (one failed test included: ctest's own exit
 # status reports that), and fail one with a test skipped by its return code, one with a disabled
-# test, one with no test, and a missing report.
+# test, one with no test, and a missing report. And ctest --no-tests=error fails on no tests.
 #     cmake -DCHECK=<cmake/no_test_skipped.cmake> -DSCRATCH=<folder> -P test_no_test_skipped.cmake
 file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${SCRATCH}/src")
@@ -58,4 +58,14 @@ if(status EQUAL 0)
     message(FATAL_ERROR "the check passed without a report")
 endif()
 message(STATUS "fails without a report")
+
+# Every run of the tests passes --no-tests=error, so that a build that registered no test fails
+# instead of passing with none: ctest must then fail on a folder without tests.
+file(MAKE_DIRECTORY "${SCRATCH}/empty")
+execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir "${SCRATCH}/empty" --no-tests=error
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(status EQUAL 0 OR NOT "${out}${err}" MATCHES "No tests were found")
+    message(FATAL_ERROR "ctest --no-tests=error did not fail on a folder without tests:\n${out}${err}")
+endif()
+message(STATUS "ctest --no-tests=error fails on a folder without tests")
 file(REMOVE_RECURSE "${SCRATCH}")

@@ -52,9 +52,7 @@ set(instrument_component virtual_instrument)
 if(LINUX)
     set_target_properties(spectrophotometer PROPERTIES INSTALL_RPATH "")
 endif()
-if(WIN32)
-    include(cmake/windows_install.cmake)
-else()
+if(NOT WIN32) # cmake/windows_install.cmake, at the end
     install(TARGETS spectrophotometer
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         BUNDLE DESTINATION .)
@@ -95,13 +93,41 @@ if(TARGET spectro_firmware)
     install(FILES ${firmware_hex} DESTINATION ${firmware_dir})
 endif()
 
+# The lab guide (docs/lab-guide.md) as one HTML page, which the menu entry's "Lab guide" action
+# (on Windows its Start menu entry) opens in the desktop's browser. No way to open it is built for
+# macOS yet.
+set(guide_default ON)
+if(APPLE)
+    set(guide_default OFF)
+endif()
+option(SPECTRO_LAB_GUIDE "Install the lab guide as HTML, with a Lab guide action in the menu \
+entry (needs cmark-gfm)" ${guide_default})
+if(SPECTRO_LAB_GUIDE)
+    find_program(CMARK_GFM_EXECUTABLE cmark-gfm)
+    if(NOT CMARK_GFM_EXECUTABLE)
+        message(FATAL_ERROR "The lab guide's HTML is made with cmark-gfm, which is missing: "
+            "install it (Debian's package cmark-gfm; ./run.sh, ./test.sh and "
+            "scripts/debian_package.sh do), or configure with -DSPECTRO_LAB_GUIDE=OFF for a build without the guide "
+            "and its menu action")
+    endif()
+    set(guide_html ${CMAKE_CURRENT_BINARY_DIR}/lab-guide/lab-guide.html)
+    add_custom_command(OUTPUT ${guide_html}
+        COMMAND ${CMAKE_COMMAND} -DCMARK_GFM=${CMARK_GFM_EXECUTABLE}
+            -DINPUT=${CMAKE_CURRENT_SOURCE_DIR}/docs/lab-guide.md -DOUTPUT=${guide_html}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/lab_guide_html.cmake
+        DEPENDS docs/lab-guide.md cmake/lab_guide_html.cmake
+        COMMENT "Making the lab guide's HTML"
+        VERBATIM)
+    add_custom_target(spectro_lab_guide ALL DEPENDS ${guide_html})
+    if(WIN32)
+        install(FILES ${guide_html} DESTINATION .)
+    endif()
+endif()
+
 if(UNIX AND NOT APPLE)
-    # The lab guide (docs/lab-guide.md) as one HTML page, which the menu entry's "Lab guide" action
-    # opens in the desktop's browser. It lives in /usr/share/spectrophotometer/, because a minimal
-    # system may drop /usr/share/doc (dpkg's path-exclude); the documentation folder holds the
-    # Markdown and a link to the page.
-    option(SPECTRO_LAB_GUIDE "Install the lab guide as HTML, with a Lab guide action in the menu \
-entry (needs cmark-gfm)" ON)
+    # The guide lives in /usr/share/spectrophotometer/, because a minimal system may drop
+    # /usr/share/doc (dpkg's path-exclude); the documentation folder holds the Markdown and a link
+    # to the page.
     set(guide_dir ${CMAKE_INSTALL_DATADIR}/spectrophotometer)
     set(desktop_in ${CMAKE_CURRENT_BINARY_DIR}/desktop/${SPECTRO_APP_ID}.desktop.in)
     set(desktop_out ${CMAKE_CURRENT_BINARY_DIR}/${SPECTRO_APP_ID}.desktop)
@@ -109,22 +135,6 @@ entry (needs cmark-gfm)" ON)
     set(SPECTRO_LAB_GUIDE_ARGUMENT @SPECTRO_LAB_GUIDE_ARGUMENT@)
     configure_file(packaging/spectrophotometer.desktop.in ${desktop_in} @ONLY)
     if(SPECTRO_LAB_GUIDE)
-        find_program(CMARK_GFM_EXECUTABLE cmark-gfm)
-        if(NOT CMARK_GFM_EXECUTABLE)
-            message(FATAL_ERROR "The lab guide's HTML is made with cmark-gfm, which is missing: "
-                "install it (Debian's package cmark-gfm; ./run.sh, ./test.sh and "
-                "scripts/debian_package.sh do), or configure with -DSPECTRO_LAB_GUIDE=OFF for a build without the guide "
-                "and its menu action")
-        endif()
-        set(guide_html ${CMAKE_CURRENT_BINARY_DIR}/lab-guide/lab-guide.html)
-        add_custom_command(OUTPUT ${guide_html}
-            COMMAND ${CMAKE_COMMAND} -DCMARK_GFM=${CMARK_GFM_EXECUTABLE}
-                -DINPUT=${CMAKE_CURRENT_SOURCE_DIR}/docs/lab-guide.md -DOUTPUT=${guide_html}
-                -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/lab_guide_html.cmake
-            DEPENDS docs/lab-guide.md cmake/lab_guide_html.cmake
-            COMMENT "Making the lab guide's HTML"
-            VERBATIM)
-        add_custom_target(spectro_lab_guide ALL DEPENDS ${guide_html})
         install(FILES ${guide_html} DESTINATION ${guide_dir})
         file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/lab-guide/doc)
         file(CREATE_LINK ../../spectrophotometer/lab-guide.html
@@ -214,4 +224,8 @@ endif()
 if(LINUX)
     # udev reads /usr/lib/udev and /usr/local/lib/udev, never the multiarch library folder.
     install(FILES packaging/70-spectrophotometer.rules DESTINATION lib/udev/rules.d)
+endif()
+
+if(WIN32)
+    include(cmake/windows_install.cmake)
 endif()

@@ -77,8 +77,7 @@ if [ "$arch" = "$(dpkg --print-architecture)" ]; then
     # -U: the tarball has no apt lists. The testbeds fetch from the archive each time: apt's
     # folders in a cache bound into them would change hands between their ids and the roots'.
     autopkgtest -U "${debs[@]}" "$root_dir/" -- unshare --release "$release" --tarball "$tarball"
-    # piuparts reads only gzip-compressed tarballs: a copy, made again when the tarball's sum
-    # changes.
+    # piuparts reads only gzip-compressed tarballs: a copy, made again when the tarball changes.
     if ! cmp -s "$tarball.sha256" "$tarball.gz.sha256" 2>/dev/null; then
         gzip -1 -c "$tarball" >"$tarball.gz.tmp" && mv "$tarball.gz.tmp" "$tarball.gz"
         cp "$tarball.sha256" "$tarball.gz.sha256"

@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds every program with clang++ and LLVM's libc++, macOS's standard library, which lacks parts
-# of GCC's (std::from_chars for double, for one), in build-libcxx/ (LIBCXX_BUILD_DIR), and runs the
-# tests whose programs link. Debian's Qt is built against GCC's library: a program that hands Qt a
-# std:: type cannot be linked with libc++ against it. Any compiler error fails the check; a link
-# fails it unless every symbol left unresolved is one named below, with why it needs GCC's.
+# Builds every program with clang++ and LLVM's libc++ (macOS's library) in build-libcxx/
+# (LIBCXX_BUILD_DIR) and runs the tests that link. A compiler error fails; a link fails unless each
+# symbol left unresolved is one named below: Debian's Qt, built with GCC's library, has those.
 set -euo pipefail
 
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -29,8 +29,7 @@ tarball="$roots/$release-buildd.tar"
 # With apt's own solver: for a cross build sbuild copies this machine's into a root that lacks one,
 # and Debian 12's does not run on Debian 13.
 root_tarball "$release" "$tarball" --variant=buildd --include=apt-utils
-# What sbuild's roots fetch and compile, kept for the next build, owned by the roots' root: root's
-# first subordinate id.
+# What sbuild's roots fetch and compile, kept, owned by their root (root's first subordinate id).
 sub_id="$(awk -F: '$1 == "root" { printf "%s%s", s, $2; s = ":"; nextfile }' /etc/sub{u,g}id)"
 apt_cache="$roots/sbuild-apt-$release"
 ccache_dir="$roots/sbuild-ccache"
@@ -142,14 +141,12 @@ if [ "$target" = "$build_arch" ]; then
         >"$out/again/sbuild.log" 2>&1 || { cat "$out/again/sbuild.log" >&2; exit 1; }
     for deb in "${debs[@]}"; do
         name="$(basename "$deb")"
-        if cmp -s "$deb" "$out/again/$name"; then
-            echo "$name: the same bytes ($(sha256sum <"$deb" | cut -d' ' -f1))"
-        else
-            echo "$name differs when built again:" >&2
-            need_packages --no-install-recommends diffoscope-minimal
-            diffoscope "$out/again/$name" "$deb" | head -n 200 >&2 || true
-            failed=1
-        fi
+        cmp -s "$deb" "$out/again/$name" &&
+            echo "$name: the same bytes ($(sha256sum <"$deb" | cut -d' ' -f1))" && continue
+        echo "$name differs when built again:" >&2
+        need_packages --no-install-recommends diffoscope-minimal
+        diffoscope "$out/again/$name" "$deb" | head -n 200 >&2 || true
+        failed=1
     done
     [ "$failed" -eq 0 ] || exit 1
     rm -rf "$out/again"

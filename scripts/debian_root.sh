@@ -1,14 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Sourced by the packages' scripts (after scripts/packages.sh): minimal Debian roots made with
-# mmdebstrap, as tarballs kept for sbuild, autopkgtest and piuparts, or thrown away at once. Needs
-# root. What mmdebstrap mounts stays in a mount namespace of its own, and vanishes with it.
+# Sourced after scripts/packages.sh: minimal Debian roots made with mmdebstrap, as tarballs kept for
+# sbuild, autopkgtest and piuparts, or thrown away at once. Needs root.
 
-# debian_sources <codename> [apt folder] [this system's codename]: one deb822 stanza for that
-# release from the Debian archive this machine's apt uses (/etc/apt): of the sources of binary
-# packages in main, as apt reads them (apt-get indextargets), the first whose suite is this
-# system's codename, failing that an alias (stable, ...), with its addresses, keyring and options.
-# Whether it is Debian's is only known from its Release file (release_is_debian, after fetching).
+# debian_sources <codename> [apt folder] [this system's codename]: a deb822 stanza for that release
+# from the first source of main's binary packages in /etc/apt (apt-get indextargets) whose suite is
+# this system's codename, else an alias (stable, ...), with its addresses, keyring and options.
 debian_sources() {
     local codename="$1" etc="${2:-/etc/apt}" host="${3:-}" targets entry
     if [ -z "$host" ] && [ -r /etc/os-release ]; then
@@ -79,9 +76,8 @@ root_sources() {
     fi
 }
 
-# roots_folder <folder>: makes the folder that holds the roots, or refuses one that another user
-# could have put a root in or changed one in: it and every folder above it must be root's, it
-# writable by no one else, a folder above it only if sticky (as /var/tmp is).
+# roots_folder <folder>: makes the roots' folder, or refuses one that another user could change: it
+# and every folder above it root's, it writable by no one else, one above only if sticky (/var/tmp).
 roots_folder() {
     local top d owner mode
     mkdir -p -m 755 "$1" || return
@@ -99,12 +95,10 @@ roots_folder() {
     done
 }
 
-# debian_mmdebstrap <codename> <output> [mmdebstrap options...]: a minimal root of that release
-# from $DEBIAN_MIRROR or the machine's Debian archive, every network wait bounded, what
-# mmdebstrap mounts private to it, within $root_minutes (30). With $root_source_packages set, apt
-# there serves source packages too. With $root_apt_cache set (a folder), what apt fetches there is
-# kept in it for the next root of the release (apt checks each package against the archive's index
-# before it uses it), one root at a time: the caller holds its lock until it ends.
+# debian_mmdebstrap <codename> <output> [mmdebstrap options...]: a minimal root of that release,
+# network waits bounded, its mounts private, within $root_minutes (30). $root_source_packages: apt
+# serves source packages too. $root_apt_cache (a folder): what apt fetches is kept there for the
+# next root (apt checks each against the index), one at a time: locked until the caller ends.
 debian_mmdebstrap() {
     local codename="$1" out="$2" sources lib check cache_lock
     shift 2
@@ -131,11 +125,9 @@ debian_mmdebstrap() {
         "$@" "$codename" "$out" - <<<"$sources"
 }
 
-# root_tarball <codename> <file> [mmdebstrap options...]: makes that release's tarball unless it is
-# there, whole (its sum noted beside it in <file>.sha256), root's alone, less than a day old and
-# made from today's apt source and options (noted in <file>.sources); says why it makes it again. A
-# second run waits for the first, and none sees a tarball half made. The options choose another
-# variant (--variant=buildd for sbuild).
+# root_tarball <codename> <file> [mmdebstrap options...]: makes the tarball unless it is whole (sum
+# in <file>.sha256), root's alone, under a day old and made from today's source and options (in
+# <file>.sources); says why it makes it again. A second run waits; none sees a tarball half made.
 root_tarball() {
     local codename="$1" tar="$2" lock sources why=""
     shift 2
@@ -165,9 +157,8 @@ root_tarball() {
     exec {lock}>&-
 }
 
-# need_subordinate_ids: gives root subordinate user and group ids (/etc/subuid, /etc/subgid) unless
-# it has them, as sbuild's unshare mode needs: 65,536 of each, after every range given already
-# (from 100000). The one change these scripts make to the machine's users.
+# need_subordinate_ids: gives root 65,536 subordinate user and group ids (/etc/subuid, /etc/subgid)
+# after those given, as sbuild's unshare mode needs, unless it has some: the one change to users.
 need_subordinate_ids() {
     local f start
     for f in /etc/subuid /etc/subgid; do

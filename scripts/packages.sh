@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Sourced by the other scripts: installs Debian/Ubuntu packages that are missing, as root or
-# through sudo.
+# Sourced by the other scripts: installs missing Debian/Ubuntu packages, as root or through sudo.
 
 # can_be_root: stops the script with a clear message when it can neither act as root nor ask sudo.
 can_be_root() {
@@ -10,9 +9,8 @@ can_be_root() {
         "user to the sudo group" >&2; exit 1; }
 }
 
-# apt_locked <apt-get arguments...>: apt-get as root, waiting up to ten minutes for apt's own lock
-# (unattended-upgrades on a machine's first boot), and while no other of these scripts changes
-# this machine's packages (CI fetches packages beside its builds).
+# apt_locked <apt-get arguments...>: apt-get as root, waiting up to ten minutes for apt's lock (a
+# first boot's unattended-upgrades), and for any other of these scripts (CI's legs beside).
 apt_locked() {
     $([ "$(id -u)" -eq 0 ] || echo sudo) flock /var/lib/apt/spectro-apt.lock \
         env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"

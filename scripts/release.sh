@@ -4,7 +4,8 @@
 # scripts/check_install.sh installed (docs/development.md, "Making a release"):
 #     scripts/release.sh [folder...]      by default the six build-deb[-arm64|-armhf][-debian13]/
 # Nothing is packed again: each folder's .changes, its packages the very files installed, the
-# source packages, which must unpack to the commit, the commit's source and SHA256SUMS.
+# Windows zip and installer tested (build-windows/, or WINDOWS_DIR), the source packages, which
+# must unpack to the commit, the commit's source and SHA256SUMS.
 set -euo pipefail
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root_dir"
@@ -37,8 +38,7 @@ for f in "$@"; do
         fail "the files in $f are not those its .changes lists"
     installed="$f/installed/SHA256SUMS"
     [ -f "$installed" ] || fail "$installed is missing: install the packages with check_install.sh"
-    # Both packages installed, each the file that the .changes lists: made again since, they are
-    # not what was tested.
+    # Both packages installed, each the file the .changes lists (made again, they were not tested).
     [ "$(wc -l <"$installed")" -eq 2 ] &&
         [ "$(grep -cxF -f <(sums_of "${changes[0]}") "$installed")" -eq 2 ] ||
         fail "the packages in $f are not those installed from it: install them again"
@@ -48,13 +48,18 @@ for f in "$@"; do
     done < <(sums_of "${changes[0]}" | grep -v -- '-dbgsym_')
     for dsc in "$f"/spectrophotometer_*.dsc; do [ ! -f "$dsc" ] || dscs+=("$dsc"); done
 done
+# The Windows zip and installer that scripts/windows.sh tested, summed once they passed.
+win="${WINDOWS_DIR:-build-windows}"
+(cd "$win" && sha256sum --check --quiet SHA256SUMS && [ "$(awk '{ print $2 }' SHA256SUMS)" = \
+    "$(printf 'spectrophotometer-%s-%s\n' "$upstream" windows-x64.zip "$upstream" x64.msi)" ]) ||
+    fail "$win/ holds no Windows zip and installer of $upstream as tested (scripts/windows.sh)"
+cp "$win/spectrophotometer-$upstream-"{windows-x64.zip,x64.msi} dist/
 source_archive="spectrophotometer-$upstream.tar.gz"
 git archive --format=tar.gz --prefix="spectrophotometer-$upstream/" -o "dist/$source_archive" \
     "$commit"
 
-# The Debian source packages unpack to the commit's tree, debian/changelog aside (an entry for the
-# version built heads it) and the .pc folder that dpkg-source adds. Both releases' share the
-# .orig.tar.xz, which must then be the same bytes.
+# The source packages unpack to the commit's tree, but debian/changelog's new head and dpkg-source's
+# .pc folder; both releases' share the .orig.tar.xz, which must then be the same bytes.
 [ "${#dscs[@]}" -gt 0 ] || fail "no Debian source package (.dsc) in $*"
 for dsc in "${dscs[@]}"; do
     for name in "$(basename "$dsc")" $(sums_of "$dsc" | cut -d' ' -f3); do

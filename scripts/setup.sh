@@ -10,9 +10,8 @@ source "$root_dir/scripts/packages.sh"
 need_build_deps "$root_dir"
 need_packages git
 
-# configure_and_build [cmake options]: every target, or those in build_targets when it is set.
-# With SETUP_ONLY=1 it ends the script instead: what the build needs is installed. The tests are
-# always configured: a folder whose cache says BUILD_TESTING=OFF gets its tests back.
+# configure_and_build [cmake options]: every target, or those in build_targets when it is set (the
+# preset configures the tests); with SETUP_ONLY=1 it ends the script instead.
 configure_and_build() {
     [ "${SETUP_ONLY:-0}" != 1 ] || { echo "== what the build needs is there"; exit 0; }
     cmake -S "$root_dir" --preset release -B "$build_dir" "$@" # CMakePresets.json

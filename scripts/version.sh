@@ -17,10 +17,8 @@ commit_time() {
     [ -z "$SOURCE_DATE_EPOCH" ] || export SOURCE_DATE_EPOCH
 }
 
-# snapshot_of <source folder>: empty when the commit is a release (CHANGELOG.md's [Unreleased]
-# holds nothing); otherwise Debian's form of a snapshot after that version, git<the commit's date,
-# UTC>.<its short hash>, as in 1.0.0+git20261217.56aabf1-1+deb12, which sorts after 1.0.0-1+deb12
-# and before the next release's packages.
+# snapshot_of <source folder>: empty for a release (CHANGELOG.md's [Unreleased] empty); else
+# git<commit date, UTC>.<short hash>, as in 1.0.0+git20261217.56aabf1-1+deb12 (after 1.0.0-1+deb12).
 snapshot_of() {
     awk '/^## / { in_it = ($0 == "## [Unreleased]"); next } in_it && NF { found = 1; exit }
         END { exit !found }' "$1/CHANGELOG.md" || return 0

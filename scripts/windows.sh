@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The program for Windows, in a throwaway Debian 13 root: Qt's base cross-built with mingw-w64 from
 # Debian 13's qt6-base source (Debian 13's Qt 6.8 as the host's tools), the program, its tests
-# under Wine, its folder (docs/development.md, "For Windows"):
+# under Wine, its folder, zip and installer (docs/development.md, "For Windows"):
 #     scripts/windows.sh [folder]       default build-windows/
 # The Qt built is kept in $SPECTRO_ROOTS/windows-qt/ as qt-<key>.tar.xz, its inputs in its
 # qt-windows/KEY; one named by $SPECTRO_QT_ARCHIVE, or in ../shared/cache/, serves if its KEY is.
@@ -43,21 +43,32 @@ inside_qt() {
     fi
 }
 
-# inside_program: in the root, the program and its tests under Wine (the preset windows), with
-# /src's sources; its folder goes to /out/Spectrophotometer, the tests' report to /out.
+# inside_program: in the root, the preset windows (the tests under Wine) on /src, then the zip and
+# installer again from a second build, the same bytes; the folder, both, sums and report to /out.
 inside_program() {
-    local status=0
+    local status=0 f
+    set -- -DSPECTRO_VERSION_LABEL="$SPECTRO_VERSION_LABEL" -DSPECTRO_BUILD_ID="$SPECTRO_BUILD_ID"
     echo "== the program for Windows, and its tests under Wine"
     mkdir -p /opt/boost && ln -sf /usr/include/boost /opt/boost/boost # Boost's headers alone
     export WINEPREFIX=/root/wine WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
     # Wine's server, started here, serves the tests after it: what it prints is not theirs.
     wineboot -i >/dev/null 2>&1
     cd /src
+    cmake --preset windows "$@" >/dev/null
     xvfb-run -a cmake --workflow --preset windows || status=$?
     cp build-windows/junit.xml /out/
     [ "$status" -eq 0 ] || exit "$status"
     cmake -DJUNIT=build-windows/junit.xml -P cmake/no_test_skipped.cmake
-    cmake --install build-windows --prefix /out/Spectrophotometer --component program
+    echo "== built again in another folder, without the tests: the same zip and installer?"
+    cmake --preset windows -B /again -DBUILD_TESTING=OFF "$@" >/dev/null
+    cmake --build /again --target windows_packages >/dev/null
+    cd build-windows
+    for f in spectrophotometer-*.{zip,msi}; do
+        cmp "$f" "/again/$f" || { echo "$f differs when built again" >&2; exit 1; }
+        echo "$f: the same bytes, $(stat -c %s "$f") bytes"
+    done
+    sha256sum spectrophotometer-*.{zip,msi} >SHA256SUMS
+    cp -r spectrophotometer-*.{zip,msi} SHA256SUMS windows/stage/Spectrophotometer /out/
 }
 # The caller's compilers' cache is not in the root.
 [ "${1:-}" != --inside-qt ] && [ "${1:-}" != --inside-program ] ||
@@ -85,10 +96,17 @@ tree="$(mktemp)"
 trap 'rm -f "$tree"' EXIT
 commit="$(git -C "$root_dir" stash create)"
 git -C "$root_dir" archive --format=tar "${commit:-HEAD}" >"$tree"
+# What the zip and the installer are named after and dated by, and their codes derived from.
+source "$root_dir/scripts/version.sh"
+commit_time "$root_dir"
+label="$(project_version "$root_dir")" && snapshot="$(snapshot_of "$root_dir")" || exit
+export SPECTRO_VERSION_LABEL="$label${snapshot:++$snapshot}"
+export SPECTRO_BUILD_ID="${commit:-$(git -C "$root_dir" rev-parse HEAD)}"
 root_minutes=150 root_source_packages=1 root_apt_cache="$roots/apt-cache-trixie" \
     debian_mmdebstrap trixie /dev/null --variant=apt \
     --include=dpkg-dev,xz-utils,cmake,ninja-build,g++-mingw-w64-x86-64-posix,qt6-base-dev \
     --include=libboost-dev,cmark-gfm,locales,wine,wine64,socat,xvfb,xauth,fonts-dejavu-core \
+    --include=gcc-avr,binutils-avr,avr-libc,arduino-core-avr,python3-pil,wixl,msitools,zip,faketime \
     --customize-hook='mkdir -p "$1/src" "$1/qt-in" "$1/qt-out" "$1/out"' \
     --customize-hook="tar-in $tree /src" ${hooks[@]+"${hooks[@]}"} \
     --customize-hook='chroot "$1" bash /src/scripts/windows.sh --inside-qt' \

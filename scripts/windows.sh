@@ -18,7 +18,7 @@ inside_qt() {
     local qt=/opt/qt-windows key archive a src
     key="$(cd /tmp && apt-get source --print-uris qt6-base | awk '/\.dsc'"'"'/ { print $2, $4 }'
         echo "configure ${qt_configure[*]}"
-        x86_64-w64-mingw32-g++-posix --version | head -n 1)"
+        dpkg-query -W -f='${Package} ${Version}\n' g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev)"
     archive="qt-$(sha256sum <<<"$key" | cut -c1-16).tar.xz"
     for a in /qt-in/*.tar.xz; do
         [ -f "$a" ] && [ "$(tar -xJOf "$a" qt-windows/KEY 2>/dev/null)" = "$key" ] || continue

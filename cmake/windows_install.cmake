@@ -124,11 +124,17 @@ if(SPECTRO_WINDOWS_PACKAGES)
         add_dependencies(windows_packages spectro_firmware)
     endif()
     if(BUILD_TESTING)
-        # The installer under Wine: install, start, upgrade, refuse the older, remove.
+        # The installer under Wine: install, start from the Start menu (a screenshot of the
+        # window), upgrade, refuse the older, remove.
         add_test(NAME test_windows_installer COMMAND ${PROJECT_SOURCE_DIR}/tests/wine_msi.sh
             ${SPECTRO_WINDOWS_MSI} ${WIXL} ${PROJECT_BINARY_DIR}/windows/spectrophotometer.wxs
             ${SPECTRO_WINDOWS_STAGE}/files.wxs ${SPECTRO_WINDOWS_STAGE}/Spectrophotometer
-            ${SPECTRO_WINDOWS_ICON} ${PROJECT_SOURCE_DIR}/debian/tests/program-starts)
+            ${SPECTRO_WINDOWS_ICON} ${PROJECT_BINARY_DIR}/window-windows.png)
         set_tests_properties(test_windows_installer PROPERTIES TIMEOUT 600)
+        # Each library imported by the folder's programs and libraries is shipped or Windows' own.
+        add_test(NAME test_windows_imports COMMAND ${CMAKE_COMMAND}
+            -DOBJDUMP=${CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND}
+            -DFOLDER=${SPECTRO_WINDOWS_STAGE}/Spectrophotometer
+            -P ${PROJECT_SOURCE_DIR}/tests/test_windows_imports.cmake)
     endif()
 endif()

@@ -68,7 +68,8 @@ inside_program() {
         echo "$f: the same bytes, $(stat -c %s "$f") bytes"
     done
     sha256sum spectrophotometer-*.{zip,msi} >SHA256SUMS
-    cp -r spectrophotometer-*.{zip,msi} SHA256SUMS windows/stage/Spectrophotometer /out/
+    cp -r spectrophotometer-*.{zip,msi} SHA256SUMS window-windows.png /out/
+    cp -r windows/stage/Spectrophotometer /out/
 }
 # The caller's compilers' cache is not in the root.
 [ "${1:-}" != --inside-qt ] && [ "${1:-}" != --inside-program ] ||
@@ -106,7 +107,8 @@ root_minutes=150 root_source_packages=1 root_apt_cache="$roots/apt-cache-trixie"
     debian_mmdebstrap trixie /dev/null --variant=apt \
     --include=dpkg-dev,xz-utils,cmake,ninja-build,g++-mingw-w64-x86-64-posix,qt6-base-dev \
     --include=libboost-dev,cmark-gfm,locales,wine,wine64,socat,xvfb,xauth,fonts-dejavu-core \
-    --include=gcc-avr,binutils-avr,avr-libc,arduino-core-avr,python3-pil,wixl,msitools,zip,faketime \
+    --include=gcc-avr,binutils-avr,avr-libc,arduino-core-avr,python3-pil,wixl,msitools,zip \
+    --include=faketime,xdotool \
     --customize-hook='mkdir -p "$1/src" "$1/qt-in" "$1/qt-out" "$1/out"' \
     --customize-hook="tar-in $tree /src" ${hooks[@]+"${hooks[@]}"} \
     --customize-hook='chroot "$1" bash /src/scripts/windows.sh --inside-qt' \

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A device on the far end of a real pseudo-terminal: the test writes what the board would send.
+// On Windows (under Wine) the pseudo-terminal is a COM port's (tests/pty_device_windows.cpp).
 #pragma once
 
 #include <QByteArray>
@@ -40,4 +41,9 @@ private:
     QString path_;
     int master_ = -1;
     int slave_ = -1;
+#ifdef _WIN32
+    // On Windows, one of the COM ports that tests/wine_devices.sh keeps, and its device's end.
+    int slot_ = -1;
+    void* handle_ = nullptr;
+#endif
 };

@@ -34,6 +34,13 @@ using namespace spectro;
 // How many times slower than the machine itself the test runs (under an emulator, for one).
 constexpr int slowdown = SPECTRO_TEST_SLOWDOWN;
 
+// A port that is not there.
+#ifdef Q_OS_WIN
+const QString missing_port = QStringLiteral("COM199");
+#else
+const QString missing_port = QStringLiteral("/dev/no-such-port-here");
+#endif
+
 class TestSerial : public QObject, public WindowSession {
     Q_OBJECT
 
@@ -170,12 +177,19 @@ private Q_SLOTS:
 
     void missing_port_reports_and_changes_nothing()
     {
-        const QString missing = QStringLiteral("/dev/no-such-port-here");
+        const QString missing = missing_port;
         connect_to(missing);
         QCOMPARE(catcher->messages.size(), 1);
         const CaughtMessage m = catcher->messages.takeFirst();
         QCOMPARE(m.title, QStringLiteral("Connection error"));
+#ifdef Q_OS_WIN
+        // Windows words its errors in the user's language (Wine in its own); the advice is ours.
+        QVERIFY(!m.text.isEmpty());
+        QVERIFY2(m.informative.startsWith(QLatin1String("No port of that name")),
+                 qPrintable(m.informative));
+#else
         QCOMPARE(m.text, QStringLiteral("No such file or directory"));
+#endif
         QCOMPARE(m.icon, QMessageBox::Critical);
         QCOMPARE(app->ui.port->currentText(), missing);
         QVERIFY(!app->ser);
@@ -190,7 +204,7 @@ private Q_SLOTS:
     {
         PtyDevice dev;
         QVERIFY(connect_ok(dev.port_name()));
-        connect_to(QStringLiteral("/dev/no-such-port-here"));
+        connect_to(missing_port);
         QCOMPARE(catcher->messages.size(), 1);
         QCOMPARE(catcher->messages.takeFirst().title, QStringLiteral("Connection error"));
         dev.write("2.25\n");

@@ -132,6 +132,32 @@ void check_exact_line(const std::vector<std::int16_t>& k, const std::vector<std:
     }
 }
 
+// The sum of doubles rounded once (Shewchuk's partials, in long double, which holds any sum of 64
+// doubles without overflow): a running sum would lose 2^-477 between 2^-31 and -2^-31.
+long double exact_sum(const std::vector<double>& values)
+{
+    std::vector<long double> partials; // non-overlapping, increasing in magnitude
+    for (double v : values) {
+        long double x = v;
+        std::size_t kept = 0;
+        for (long double p : partials) {
+            if (std::abs(x) < std::abs(p))
+                std::swap(x, p);
+            const long double hi = x + p;
+            const long double lo = p - (hi - x);
+            if (lo != 0.0L)
+                partials[kept++] = lo;
+            x = hi;
+        }
+        partials.resize(kept);
+        partials.push_back(x);
+    }
+    long double sum = 0.0L;
+    for (long double p : partials)
+        sum += p;
+    return sum;
+}
+
 bool readable(const QString& text)
 {
     if (text.contains(QLatin1String("nan")) || text.contains(QLatin1String("inf")))
@@ -262,9 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A second computation, in long double, from the statistics: s(x0)^2 = (s(y/x)/m)^2 (1 + 1/n)
     // + ((reading - mean y) s(m) / m^2)^2, since s(m)^2 = s(y/x)^2 / Sxx. A subnormal statistic
     // or slope carries only a few digits: it bounds the result without estimating it.
-    long double y_sum = 0.0L;
-    for (double y : ys)
-        y_sum += y;
+    const long double y_sum = exact_sum(ys);
     const long double n = static_cast<long double>(count);
     const long double m = std::abs(static_cast<long double>(line->m));
     const long double root = std::sqrt(1.0L + 1.0L / n);

@@ -247,14 +247,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // x0 is read off the scaled fit; (reading - b) / m from the rounded line agrees to the digits
     // it keeps, where the slope is a normal number. A subnormal intercept (or x0) keeps only its
-    // spacing, denorm_min, of absolute precision: that bounds the difference too.
+    // spacing, denorm_min, of absolute precision: that bounds the difference too. So does the
+    // same spacing in the fit's own units, 2^ey and 2^ex times it, where the standards span more
+    // than the double range: absorbances of 2^897 and 2^-172 scale to 0.5 and a subnormal.
     const double plain = (reading - line->b) / line->m;
     if (std::isfinite(plain) && std::isfinite(e->x0) && std::abs(line->m) >= DBL_MIN) {
         const double reach =
             std::max({std::abs(plain), std::abs(cal->c_lo), std::abs(cal->c_hi),
                       (std::abs(reading) + std::abs(line->b)) / std::abs(line->m)});
         const double spacing = std::numeric_limits<double>::denorm_min();
-        const double slack = 1e-9 * reach + 2.0 * spacing / std::abs(line->m) + 2.0 * spacing;
+        const double a_spacing = std::max(spacing, std::ldexp(spacing, cal->scaled.ey));
+        const double c_spacing = std::max(spacing, std::ldexp(spacing, cal->scaled.ex));
+        const double slack = 1e-9 * reach + 4.0 * a_spacing / std::abs(line->m) + 2.0 * c_spacing;
         check(std::abs(e->x0 - plain) <= slack, "x0 differs from (reading - b) / m");
     }
     check(std::isfinite(e->x0) || !e->interval, "an interval around an infinite x0");

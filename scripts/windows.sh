@@ -53,8 +53,11 @@ inside_program() {
     export WINEPREFIX=/root/wine WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
     # Wine's server, started here, serves the tests after it: what it prints is not theirs.
     wineboot -i >/dev/null 2>&1
+    # The tests under Wine run the virtual instrument as a program of this machine's.
+    cmake -S /src -B /host -DBUILD_TESTING=OFF -DSPECTRO_FIRMWARE=OFF -DSPECTRO_LAB_GUIDE=OFF >/dev/null
+    cmake --build /host --target virtual-instrument >/dev/null
     cd /src
-    cmake --preset windows "$@" >/dev/null
+    cmake --preset windows -DSPECTRO_HOST_VIRTUAL_INSTRUMENT=/host/virtual-instrument "$@" >/dev/null
     xvfb-run -a cmake --workflow --preset windows || status=$?
     cp build-windows/junit.xml /out/
     [ "$status" -eq 0 ] || exit "$status"
@@ -68,12 +71,10 @@ inside_program() {
         echo "$f: the same bytes, $(stat -c %s "$f") bytes"
     done
     sha256sum spectrophotometer-*.{zip,msi} >SHA256SUMS
-    cp -r spectrophotometer-*.{zip,msi} SHA256SUMS window-windows.png /out/
-    cp -r windows/stage/Spectrophotometer /out/
+    cp -r spectrophotometer-*.{zip,msi} SHA256SUMS window-windows.png windows/stage/Spectrophotometer /out/
 }
 # The caller's compilers' cache is not in the root.
-[ "${1:-}" != --inside-qt ] && [ "${1:-}" != --inside-program ] ||
-    unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
+case "${1:-}" in --inside-*) unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER ;; esac
 case "${1:-}" in
     --inside-qt) inside_qt; exit ;;
     --inside-program) inside_program; exit ;;
@@ -108,7 +109,7 @@ root_minutes=150 root_source_packages=1 root_apt_cache="$roots/apt-cache-trixie"
     --include=dpkg-dev,xz-utils,cmake,ninja-build,g++-mingw-w64-x86-64-posix,qt6-base-dev \
     --include=libboost-dev,cmark-gfm,locales,wine,wine64,socat,xvfb,xauth,fonts-dejavu-core \
     --include=gcc-avr,binutils-avr,avr-libc,arduino-core-avr,python3-pil,wixl,msitools,zip \
-    --include=faketime,xdotool \
+    --include=faketime,xdotool,g++ \
     --customize-hook='mkdir -p "$1/src" "$1/qt-in" "$1/qt-out" "$1/out"' \
     --customize-hook="tar-in $tree /src" ${hooks[@]+"${hooks[@]}"} \
     --customize-hook='chroot "$1" bash /src/scripts/windows.sh --inside-qt' \

@@ -5,9 +5,7 @@
 // its folder (SPECTRO_TEST_DEVICES): <n>.plug, answered by <n>.ready; <n>.unplug, by <n>.gone.
 #include "pty_device.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QThread>
+#include "wine_devices.h"
 
 #include <windows.h>
 
@@ -16,27 +14,19 @@ namespace {
 constexpr int port_count = 4;
 bool taken[port_count] = {};
 
+QString name(int slot, const char* what)
+{
+    return QStringLiteral("%1.%2").arg(slot).arg(QLatin1String(what));
+}
+
 QString request(int slot, const char* what)
 {
-    return qEnvironmentVariable("SPECTRO_TEST_DEVICES") +
-           QStringLiteral("\\%1.%2").arg(slot).arg(QLatin1String(what));
+    return wine_devices::path(name(slot, what));
 }
 
 void ask(int slot, const char* what, const char* answer)
 {
-    const QString answered = request(slot, answer);
-    QFile file(request(slot, what));
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot ask for %s: is SPECTRO_TEST_DEVICES the folder of tests/wine_devices.sh?",
-               qPrintable(file.fileName()));
-    file.close();
-    const QDeadlineTimer deadline(20000);
-    while (!QFile::exists(answered)) {
-        if (deadline.hasExpired())
-            qFatal("no %s within 20 s", qPrintable(answered));
-        QThread::msleep(5);
-    }
-    QFile::remove(answered);
+    wine_devices::ask(name(slot, what), name(slot, answer));
 }
 
 } // namespace

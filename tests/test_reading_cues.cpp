@@ -5,6 +5,7 @@
 #include "app_fixture.h"
 #include "message_catcher.h"
 #include "pty_device.h"
+#include "virtual_instrument.h"
 
 #include "app/app.h"
 
@@ -12,11 +13,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
@@ -265,7 +263,7 @@ private Q_SLOTS:
         QCOMPARE(app->ui.unk_lbl->mark(), FittedLabel::Mark::none);
     }
 
-#ifdef SPECTRO_VIRTUAL_INSTRUMENT
+#ifdef SPECTRO_HAS_VIRTUAL_INSTRUMENT
     // A new sample in the virtual instrument: the readouts say it is changing, then steady. With
     // the sensor's lag the absorbance passes through the values between; without, it jumps.
     void new_sample_settles_data()
@@ -280,30 +278,17 @@ private Q_SLOTS:
     {
         QFETCH(QString, lag);
         QFETCH(bool, gradual);
-        QTemporaryDir dir;
-        const QString link = dir.filePath(QStringLiteral("port"));
-        QStringList arguments{QStringLiteral("--link"), link, QStringLiteral("--exit-with"),
-                              QString::number(QCoreApplication::applicationPid())};
+        QStringList arguments;
         if (!lag.isEmpty())
             arguments << QStringLiteral("--lag") << lag;
-        QProcess instrument;
-        instrument.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        instrument.start(QStringLiteral(SPECTRO_VIRTUAL_INSTRUMENT), arguments);
-        QVERIFY(instrument.waitForStarted());
-        const auto end = qScopeGuard([&] {
-            instrument.write("q\n");
-            if (!instrument.waitForFinished(5000)) {
-                instrument.kill();
-                instrument.waitForFinished();
-            }
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), 10000);
-        QVERIFY(connect_ok(link));
+        VirtualInstrument instrument(arguments);
+        QVERIFY(!instrument.port_name().isEmpty());
+        QVERIFY(connect_ok(instrument.port_name()));
         QTRY_COMPARE_WITH_TIMEOUT(app->ui.abs_lbl->details(), QStringLiteral("Steady"), 15000);
         app->ui.blank_btn->click();
         QCOMPARE(app->ui.blank_lbl->text().left(9), QStringLiteral("Blank: 3."));
 
-        instrument.write("4\n");
+        instrument.type("4\n");
         QTRY_COMPARE_WITH_TIMEOUT(app->ui.abs_lbl->details(), QStringLiteral("Changing, rising"),
                                   10000);
         QCOMPARE(app->ui.vol_lbl->mark(), FittedLabel::Mark::changing);

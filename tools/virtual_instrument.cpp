@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -35,6 +36,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -100,6 +102,7 @@ bool gone(pid_t pid)
     return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
+#ifdef SPECTRO_FIRMWARE_EMULATOR
 // The voltage across the fixed resistor for a sample of concentration c, before conversion.
 double divider_voltage(const Options& o, double c)
 {
@@ -107,6 +110,7 @@ double divider_voltage(const Options& o, double c)
     const double r_ldr = o.r_light * std::pow(10.0, GAMMA * a);
     return SUPPLY * R_FIXED / (R_FIXED + r_ldr);
 }
+#endif
 
 // The light-dependent resistor as it follows a change of light: its resistance approaches the
 // new value with a time constant that grows towards the dark, and a cuvette just set down adds
@@ -167,10 +171,37 @@ std::string malformed_line(std::mt19937_64& rng)
     return samples[std::uniform_int_distribution<std::size_t>(0, samples.size() - 1)(rng)];
 }
 
+// The next line typed, without its newline; false at the end of the input. Read with read(2), not
+// through std::cin: a thread waiting in std::cin holds the C library's lock on stdin, and exit()
+// waits for that lock since glibc 2.41, so that a signal or --exit-with could not end the
+// instrument while its input stayed open.
+bool next_line(std::string& line)
+{
+    static std::string pending;
+    for (;;) {
+        const std::size_t end = pending.find('\n');
+        if (end != std::string::npos) {
+            line.assign(pending, 0, end);
+            pending.erase(0, end + 1);
+            return true;
+        }
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            line = std::move(pending);
+            pending.clear();
+            return !line.empty();
+        }
+        pending.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
 void read_operator()
 {
     std::string line;
-    while (!quit && std::getline(std::cin, line)) {
+    while (!quit && next_line(line)) {
         if (line == "q" || line == "quit") {
             quit = true;
             break;

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QImageReader>
 #include <QLabel>
@@ -124,7 +125,9 @@ QIcon load_icon()
         reader.setAutoDetectImageFormat(false);
         return reader.read();
     };
-    QImage image = read_png(QStringLiteral("uv_icon.png"));
+    // Only a file that is there: Qt 6.8 warns of every one it cannot open.
+    const QString own = QStringLiteral("uv_icon.png");
+    QImage image = QFileInfo::exists(own) ? read_png(own) : QImage();
     if (image.isNull())
         image = read_png(QStringLiteral(":/uv_icon.png"));
     return QIcon(QPixmap::fromImage(std::move(image)));

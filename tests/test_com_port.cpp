@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The serial port on Windows, on a COM port whose far end the test holds: under Wine, COMn linked
-// to a pseudo-terminal joined to a second one, the device's end (tests/wine_com_port.sh makes
-// both). SPECTRO_TEST_PORT names the port, SPECTRO_TEST_DEVICE the device's end (a file the test
-// writes to), SPECTRO_TEST_HANG_UP a file whose making asks for the line to be cut, as a board
-// pulled out.
+// The serial port on Windows, on a COM port whose far end the test holds: under Wine, one of
+// the ports that tests/wine_devices.sh links to a pseudo-terminal joined to a second one, the
+// device's end, which the test writes to (tests/pty_device_windows.cpp).
 #include "port_reads.h"
+#include "pty_device.h"
 
 #include "acquisition/port_list.h"
 #include "acquisition/port_name.h"
 #include "acquisition/serial_port.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTest>
 
 #include <windows.h>
@@ -25,50 +23,36 @@ Q_DECLARE_METATYPE(spectro::OpenFailure)
 
 namespace {
 
-QString port_name()
+// The ways a port's name may be typed.
+enum class Spelling { as_named, lower_case, device_path };
+
+QString spelled(const QString& name, Spelling spelling)
 {
-    return qEnvironmentVariable("SPECTRO_TEST_PORT");
+    switch (spelling) {
+    case Spelling::lower_case:
+        return name.toLower();
+    case Spelling::device_path:
+        return QStringLiteral("\\\\.\\") + name;
+    case Spelling::as_named:
+        break;
+    }
+    return name;
 }
 
-// The device's end of the line, opened for writing as any file.
-class Device {
-public:
-    Device()
-    {
-        const QString path = qEnvironmentVariable("SPECTRO_TEST_DEVICE");
-        handle_ = ::CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                nullptr);
-    }
-    ~Device() { close(); }
-    bool is_open() const { return handle_ != INVALID_HANDLE_VALUE; }
-    bool write(const QByteArray& bytes)
-    {
-        DWORD n = 0;
-        return ::WriteFile(handle_, bytes.constData(), DWORD(bytes.size()), &n, nullptr) &&
-               n == DWORD(bytes.size());
-    }
-    void close()
-    {
-        if (is_open())
-            ::CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
-
 } // namespace
+
+Q_DECLARE_METATYPE(Spelling)
 
 class TestComPort : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // What the system lists with a port linked by hand.
     void initTestCase()
     {
-        QVERIFY2(!port_name().isEmpty(), "SPECTRO_TEST_PORT names no port");
-        qInfo("the system lists %lld serial ports", qlonglong(serial_ports_of_the_system().size()));
+        PtyDevice device;
+        qInfo("with %s linked, the system lists %lld serial ports", qPrintable(device.port_name()),
+              qlonglong(serial_ports_of_the_system().size()));
         for (const SystemPort& port : serial_ports_of_the_system())
             qInfo("  %s: %s", qPrintable(port.name), qPrintable(port.description));
     }
@@ -76,18 +60,17 @@ private Q_SLOTS:
     // What the device sends arrives as sent, by any spelling of the port's name.
     void opens_and_reads_data()
     {
-        QTest::addColumn<QString>("name");
-        QTest::newRow("as named") << port_name();
-        QTest::newRow("lower case") << port_name().toLower();
-        QTest::newRow("device path") << QStringLiteral("\\\\.\\") + port_name();
+        QTest::addColumn<Spelling>("spelling");
+        QTest::newRow("as named") << Spelling::as_named;
+        QTest::newRow("lower case") << Spelling::lower_case;
+        QTest::newRow("device path") << Spelling::device_path;
     }
     void opens_and_reads()
     {
-        QFETCH(QString, name);
-        Device device;
-        QVERIFY(device.is_open());
+        QFETCH(Spelling, spelling);
+        PtyDevice device;
         SerialPort port;
-        QVERIFY2(port.open(name), qPrintable(port.error().text));
+        QVERIFY2(port.open(spelled(device.port_name(), spelling)), qPrintable(port.error().text));
         QVERIFY(port.is_open());
         QCOMPARE(port.error().code, 0);
         const QByteArray sent("0.5000\r\n1.25\n\x01\xff\n", 17);
@@ -106,9 +89,9 @@ private Q_SLOTS:
     void quiet_read_times_out()
     {
         QFETCH(int, timeout_ms);
-        Device device;
+        PtyDevice device;
         SerialPort port;
-        QVERIFY2(port.open(port_name()), qPrintable(port.error().text));
+        QVERIFY2(port.open(device.port_name()), qPrintable(port.error().text));
         QByteArray chunk("left over");
         QElapsedTimer took;
         took.start();
@@ -125,11 +108,11 @@ private Q_SLOTS:
     // another program holds, and the first still reads.
     void second_open_is_refused_as_held()
     {
-        Device device;
+        PtyDevice device;
         SerialPort first;
-        QVERIFY2(first.open(port_name()), qPrintable(first.error().text));
+        QVERIFY2(first.open(device.port_name()), qPrintable(first.error().text));
         SerialPort second;
-        QVERIFY(!second.open(port_name()));
+        QVERIFY(!second.open(device.port_name()));
         QVERIFY(!second.is_open());
         QVERIFY2(second.error().code == ERROR_ACCESS_DENIED ||
                      second.error().code == ERROR_SHARING_VIOLATION,
@@ -140,7 +123,7 @@ private Q_SLOTS:
         QCOMPARE(read_bytes(first, 4), QByteArray("3.0\n"));
         first.close();
         SerialPort again;
-        QVERIFY2(again.open(port_name()), qPrintable(again.error().text));
+        QVERIFY2(again.open(device.port_name()), qPrintable(again.error().text));
     }
 
     // A port that is not there, by the system's code.
@@ -170,18 +153,15 @@ private Q_SLOTS:
         QCOMPARE(port.error().code, int(ERROR_INVALID_HANDLE));
     }
 
-    // The line cut, as a board pulled out: the read fails, and the port is gone. Last, since the
-    // line does not come back.
+    // The line cut, as a board pulled out: the read fails, and the port is gone.
     void far_end_closing_is_gone()
     {
-        Device device;
+        PtyDevice device;
         SerialPort port;
-        QVERIFY2(port.open(port_name()), qPrintable(port.error().text));
+        QVERIFY2(port.open(device.port_name()), qPrintable(port.error().text));
         QVERIFY(device.write("2.0\n"));
         QCOMPARE(read_bytes(port, 4), QByteArray("2.0\n"));
-        QFile hang_up(qEnvironmentVariable("SPECTRO_TEST_HANG_UP"));
-        QVERIFY2(hang_up.open(QIODevice::WriteOnly), qPrintable(hang_up.fileName()));
-        hang_up.close();
+        device.unplug();
         QByteArray chunk;
         ReadOutcome outcome = ReadOutcome::quiet;
         QElapsedTimer took;
